@@ -1,0 +1,43 @@
+# A thin front over the CMake presets. Each target first installs what is missing.
+PRESET ?= $(if $(CI),ci,dev)
+JOBS ?= $(shell nproc)
+
+.PHONY: all setup build run test test-asan bench fuzz screenshots clean
+
+all: build
+
+setup:
+	@bash scripts/setup.sh
+
+build: setup
+	@cmake --preset $(PRESET) >/dev/null
+	@cmake --build --preset $(PRESET) -j $(JOBS)
+
+run: build
+	@bash scripts/run.sh build/$(PRESET)/src/kestrova
+
+test: build
+	@ctest --preset $(PRESET) -j $(JOBS)
+
+test-asan:
+	@bash scripts/setup.sh
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+	@ASAN_OPTIONS=detect_leaks=0 ctest --preset asan -j $(JOBS)
+
+bench:
+	@bash scripts/setup.sh bench
+	@cmake --preset bench >/dev/null
+	@cmake --build --preset bench -j $(JOBS)
+	@bash scripts/bench.sh build/bench
+
+fuzz:
+	@bash scripts/setup.sh fuzz
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+
+screenshots: build
+	@bash scripts/screenshots.sh build/$(PRESET)
+
+clean:
+	@rm -rf build

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing Kestrova need.
+# Does nothing when all of them are present; uses sudo when not run as root.
+#   scripts/setup.sh          build, run and test
+#   scripts/setup.sh bench    the above and what the benchmarks need
+#   scripts/setup.sh fuzz     the above and the fuzzing compiler
+set -euo pipefail
+
+packages=(
+  cmake g++ make pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  libgtest-dev libgmock-dev
+  fonts-arphic-uming
+  desktop-file-utils appstream
+  dpkg-dev file
+)
+for extra in "$@"; do
+  case "$extra" in
+    bench) packages+=(libbenchmark-dev locales coreutils) ;;
+    fuzz) packages+=(clang libclang-rt-dev) ;;
+    display) packages+=(xvfb xauth) ;;
+    *) echo "setup.sh: unknown group '$extra'" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+echo "setup.sh: installing ${missing[*]}"
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then
+  sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

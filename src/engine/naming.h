@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kestrova::engine {
+
+// fill_text repeated width times, then number_text; of that, the last width
+// bytes (the whole text when it is shorter). Empty for a width of 0 or less.
+std::string PadNumber(std::string_view number_text, std::string_view fill_text,
+                      std::int32_t width);
+
+// The new base name (no extension) of the file at a 0-based index: the
+// decimal text of start + index, taken modulo 2^32 as a signed 32-bit value,
+// padded with "0" to width, with the identifier before it (in_front) or
+// after it.
+std::string ComposeNewName(std::string_view identifier, std::size_t index, std::int32_t start,
+                           std::int32_t width, bool in_front);
+
+// folder + "/" + name, with the folder text exactly as it reads: at the root
+// that gives "//name", which POSIX accepts.
+std::string OldPath(std::string_view folder, std::string_view listed_name);
+// folder + "/" + new base + "." + extension; the "." is there even when the
+// old name had none.
+std::string NewPath(std::string_view folder, std::string_view new_base, std::string_view extension);
+
+}  // namespace kestrova::engine

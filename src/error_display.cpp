@@ -1,0 +1,52 @@
+#include "error_display.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+
+namespace kestrova {
+
+std::function<QMessageBox::StandardButton(QMessageBox&)> Dialogs::answer;
+
+QMessageBox::StandardButton Dialogs::exec(QMessageBox& box) {
+  if (answer) return answer(box);
+  return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+namespace {
+
+void CentreOnScreen(QMessageBox& box) {
+  box.adjustSize();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame = box.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    box.move(frame.topLeft());
+  }
+}
+
+}  // namespace
+
+void ShowErrorDialog(const QString& text) {
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::NoButton,
+                  QApplication::activeWindow());
+  QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  // Esc presses OK as Enter does.
+  box.setDefaultButton(ok);
+  box.setEscapeButton(ok);
+  CentreOnScreen(box);
+  Dialogs::exec(box);
+}
+
+QString HandlerErrorText(const QString& message) {
+  if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
+  return message;
+}
+
+void ShowHandlerError(const QString& message) {
+  QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(),
+                  HandlerErrorText(message), QMessageBox::Ok, QApplication::activeWindow());
+  Dialogs::exec(box);
+}
+
+}  // namespace kestrova

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <utility>
+
+class QWidget;
+
+namespace kestrova {
+
+// Every message box of the program goes through Dialogs::exec, so that tests
+// can look at each box and answer it instead of a person.
+struct Dialogs {
+  // Set by tests: receives the box, already filled in, in place of its modal
+  // loop; what it returns is taken as the pressed button.
+  static std::function<QMessageBox::StandardButton(QMessageBox&)> answer;
+  static QMessageBox::StandardButton exec(QMessageBox& box);
+};
+
+// The modal error dialog: caption "Error", the critical icon, one "OK" that
+// Enter and Esc both press, centred on the screen.
+void ShowErrorDialog(const QString& text);
+
+// The application's default display of an error that left a handler: the
+// application title as caption, the critical icon, one OK button, and the
+// message with "." added when its last character sorts after ".".
+void ShowHandlerError(const QString& message);
+QString HandlerErrorText(const QString& message);
+
+// Runs a handler so that an error leaving it reaches ShowHandlerError and the
+// event loop goes on.
+template <typename Handler>
+void Guarded(Handler&& handler) {
+  try {
+    std::forward<Handler>(handler)();
+  } catch (const std::exception& error) {
+    ShowHandlerError(QString::fromLocal8Bit(error.what()));
+  }
+}
+
+}  // namespace kestrova

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kestrova::platform {
+
+struct FolderListing {
+  std::vector<std::string> files;    // entries that are not folders, raw bytes
+  std::vector<std::string> folders;  // subfolders, raw bytes
+};
+
+struct ListingResult {
+  int error = 0;  // errno of the failure, 0 when the folder was read
+  FolderListing listing;
+
+  bool ok() const { return error == 0; }
+};
+
+// Lists a folder's entries in the order the system gives them. Hidden names
+// (beginning with ".") are left out; a symbolic link counts as what it points
+// to, and a dangling one as a file.
+ListingResult ListFolder(const std::string& folder);
+
+// Whether the folder can be entered and listed now.
+bool CanEnterFolder(const std::string& folder);
+
+}  // namespace kestrova::platform

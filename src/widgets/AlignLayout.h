@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QLayout>
+#include <QList>
+
+namespace kestrova::widgets {
+
+enum class Align { Top, Bottom, Left, Client };
+
+// Lays out edge-aligned children the way the main window is drawn: bars
+// across the top and the bottom keep their height, columns stand from the
+// left between them with their own widths, and one client takes the rest (at
+// least its minimum width, cut off beyond the window). Its minimum size is
+// the right edge of the last column by the height of the two bars, so a
+// scroll area around it shows scroll bars below that.
+class AlignLayout : public QLayout {
+  Q_OBJECT
+
+ public:
+  explicit AlignLayout(QWidget* parent = nullptr);
+  ~AlignLayout() override;
+
+  // extent: the height of a bar, the width of a column; ignored for Client.
+  void addAligned(QWidget* widget, Align align, int extent);
+  int extent(QWidget* widget) const;
+  void setExtent(QWidget* widget, int extent);
+
+  void addItem(QLayoutItem* item) override;
+  int count() const override;
+  QLayoutItem* itemAt(int index) const override;
+  QLayoutItem* takeAt(int index) override;
+  QSize sizeHint() const override;
+  QSize minimumSize() const override;
+  void setGeometry(const QRect& rect) override;
+
+ private:
+  struct Entry {
+    QLayoutItem* item;
+    Align align;
+    int extent;
+  };
+  QList<Entry> entries_;
+};
+
+}  // namespace kestrova::widgets

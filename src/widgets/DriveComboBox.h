@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QComboBox>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/volumes.h"
+
+namespace kestrova::widgets {
+
+class DirectoryListBox;
+
+// The volume selector: one entry per mounted volume, with a picture of its
+// kind. Picking one moves the linked folder tree to the last folder it showed
+// on that volume during this run (at first the mount path).
+class DriveComboBox : public QComboBox {
+  Q_OBJECT
+
+ public:
+  explicit DriveComboBox(QWidget* parent = nullptr);
+
+  void setDirList(DirectoryListBox* dir_list);
+  // Replaces the entries; the selector reads the system's volumes itself when
+  // it is first shown and has none.
+  void setVolumes(std::vector<platform::Volume> volumes);
+  const std::vector<platform::Volume>& volumes() const { return volumes_; }
+
+  // Whether the entry list is open (Esc then closes it and does nothing else).
+  bool isPopupShown() const { return popup_shown_; }
+
+  void showPopup() override;
+  void hidePopup() override;
+
+ private:
+  void onActivated(int index);
+  void followTree();
+
+  DirectoryListBox* dir_list_ = nullptr;
+  std::vector<platform::Volume> volumes_;
+  std::map<std::string, std::string> last_folder_;  // mount path -> folder
+  bool popup_shown_ = false;
+};
+
+}  // namespace kestrova::widgets

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QListView>
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kestrova::widgets {
+
+class FileNameModel;
+
+// The file list: the names of the files of one folder (no folders, no hidden
+// names), sorted for display, each behind a small picture. Model/view with
+// uniform item sizes, so a folder of 100,000 files shows at once.
+class FileListBox : public QListView {
+  Q_OBJECT
+
+ public:
+  explicit FileListBox(QWidget* parent = nullptr);
+  ~FileListBox() override;
+
+  // The list reads a folder it is given when the folder differs from its own
+  // (letter case ignored) and it has been read before; a folder given before
+  // the first reading is only stored.
+  void setDirectory(const std::string& folder);
+  const std::string& directory() const { return directory_; }
+
+  // The names in display order, raw bytes. The first request reads the folder.
+  std::span<const std::string> names();
+  bool hasBeenRead() const { return read_; }
+
+  // Reads the folder again; like every reading it ends by raising changed()
+  // and leaves no name selected.
+  void reread();
+
+  void setAutoComplete(bool on) { auto_complete_ = on; }
+  bool autoComplete() const { return auto_complete_; }
+  void setShowGlyphs(bool on);
+  bool showGlyphs() const { return show_glyphs_; }
+
+  // Milliseconds for the type-ahead's 500 ms rule; tests give their own clock.
+  void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
+
+ signals:
+  // After each reading, and when a click leaves a different name selected.
+  void changed();
+  // A change of the selected name by mouse, arrow keys or type-ahead.
+  void nameClicked();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void read();
+  void selectRow(int row);
+  void onCurrentChanged(const QModelIndex& current);
+
+  FileNameModel* model_;
+  std::string directory_;
+  bool read_ = false;
+  bool auto_complete_ = true;
+  bool show_glyphs_ = true;
+  std::function<std::int64_t()> clock_;
+  std::string search_;
+  std::int64_t last_key_ms_ = 0;
+  std::string last_selected_;
+};
+
+}  // namespace kestrova::widgets

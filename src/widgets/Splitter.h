@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+namespace kestrova::widgets {
+
+class AlignLayout;
+
+// A column splitter of the main window. While the mouse is dragged a dotted
+// bar as wide as the splitter follows it; on release the column on its left
+// takes the new width. The widest leaves minSize() pixels for `rest`; a
+// width of minSize() or less collapses the column, and the column's own
+// minimumWidth() then still holds.
+class Splitter : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit Splitter(QWidget* parent = nullptr);
+
+  void attach(AlignLayout* layout, QWidget* column, QWidget* rest);
+  void setMinSize(int pixels) { min_size_ = pixels; }
+  int minSize() const { return min_size_; }
+
+  // The width a drag to `requested` gives the column, by the rules above.
+  int resolveWidth(int requested) const;
+
+ signals:
+  void moved(int column_width);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  AlignLayout* layout_ = nullptr;
+  QWidget* column_ = nullptr;
+  QWidget* rest_ = nullptr;
+  QWidget* drag_bar_ = nullptr;
+  int min_size_ = 30;
+  int press_offset_ = 0;
+};
+
+}  // namespace kestrova::widgets
