@@ -1,1 +1,61 @@
-// Not written yet.
+#include "engine/naming.h"
+
+#include <algorithm>
+
+namespace kestrova::engine {
+
+std::string PadNumber(std::string_view number_text, std::string_view fill_text,
+                      std::int32_t width) {
+  if (width <= 0) return {};
+  const auto wanted = static_cast<std::size_t>(width);
+  if (number_text.size() >= wanted)
+    return std::string(number_text.substr(number_text.size() - wanted));
+
+  // Only the tail of the repeated fill survives the cut, so it is built alone
+  // rather than as width whole copies of the fill.
+  std::string result;
+  if (!fill_text.empty()) {
+    const std::size_t fill_total = fill_text.size() * wanted;
+    const std::size_t kept = std::min(wanted - number_text.size(), fill_total);
+    result.reserve(kept + number_text.size());
+    for (std::size_t at = fill_total - kept; at < fill_total; ++at) {
+      result.push_back(fill_text[at % fill_text.size()]);
+    }
+  }
+  result.append(number_text);
+  return result;
+}
+
+std::string ComposeNewName(std::string_view identifier, std::size_t index, std::int32_t start,
+                           std::int32_t width, bool in_front) {
+  // The sum wraps modulo 2^32, as the 32-bit addition it stands for does.
+  const auto number = static_cast<std::int32_t>(static_cast<std::uint32_t>(start) +
+                                                static_cast<std::uint32_t>(index));
+  const std::string padded = PadNumber(std::to_string(number), "0", width);
+
+  std::string result;
+  result.reserve(identifier.size() + padded.size());
+  if (in_front) {
+    result.append(identifier).append(padded);
+  } else {
+    result.append(padded).append(identifier);
+  }
+  return result;
+}
+
+std::string OldPath(std::string_view folder, std::string_view listed_name) {
+  std::string path;
+  path.reserve(folder.size() + 1 + listed_name.size());
+  path.append(folder).append("/").append(listed_name);
+  return path;
+}
+
+std::string NewPath(std::string_view folder, std::string_view new_base,
+                    std::string_view extension) {
+  std::string path;
+  path.reserve(folder.size() + 1 + new_base.size() + 1 + extension.size());
+  path.append(folder).append("/").append(new_base).append(".").append(extension);
+  return path;
+}
+
+}  // namespace kestrova::engine

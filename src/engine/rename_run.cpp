@@ -1,1 +1,132 @@
-// Not written yet.
+#include "engine/rename_run.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/ascii.h"
+#include "engine/integer_text.h"
+#include "engine/naming.h"
+
+namespace kestrova::engine {
+namespace {
+
+// What both passes name their files from. Read from the window once, so the
+// check pass and the rename pass compose the very same paths.
+struct NamingSettings {
+  std::string folder;
+  std::string extension;
+  std::string identifier;
+  bool in_front = true;
+  std::int32_t width = 0;
+  std::int32_t start = 0;
+};
+
+struct Paths {
+  std::string new_base;
+  std::string old_path;
+  std::string new_path;
+};
+
+Paths ComposePaths(const NamingSettings& naming, std::span<const std::string> selected,
+                   std::size_t index) {
+  Paths paths;
+  paths.new_base =
+      ComposeNewName(naming.identifier, index, naming.start, naming.width, naming.in_front);
+  paths.old_path = OldPath(naming.folder, selected[index]);
+  paths.new_path = NewPath(naming.folder, paths.new_base, naming.extension);
+  return paths;
+}
+
+// A "/" would send files into another folder, and a NUL would cut the path short.
+bool MayNameFiles(std::string_view identifier) {
+  return identifier.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+RunOutcome Refusal(RunStatus status, std::string_view message, std::size_t index = 0) {
+  RunOutcome outcome;
+  outcome.status = status;
+  outcome.conflict_index = index;
+  outcome.message = message;
+  return outcome;
+}
+
+}  // namespace
+
+RunOutcome RunRename(std::span<const std::string> selected, RunSettings& settings,
+                     ProgressIndicator& progress, Renamer& renamer) {
+  // The bar's range is an int32; a selection beyond it saturates rather than wraps.
+  const auto steps = static_cast<std::int32_t>(
+      std::min<std::size_t>(2 * selected.size(), std::numeric_limits<std::int32_t>::max()));
+  progress.SetMaximum(steps);
+  progress.SetStep(1);
+  progress.AdvanceBy(steps);
+
+  NamingSettings naming;
+  naming.width = ParseInteger(settings.WidthText());
+  naming.start = ParseInteger(settings.StartText());
+  if (naming.width > kMaxWidth) return Refusal(RunStatus::WidthRefused, kWidthRefusedMessage);
+
+  naming.identifier = settings.IdentifierText();
+  if (!MayNameFiles(naming.identifier)) {
+    return Refusal(RunStatus::IdentifierRefused, kIdentifierRefusedMessage);
+  }
+  naming.folder = settings.FolderText();
+  naming.extension = settings.ExtensionText();
+  naming.in_front = settings.InFront();
+
+  for (std::size_t i = 0; i < selected.size(); ++i) {
+    progress.StepIt();
+    const Paths paths = ComposePaths(naming, selected, i);
+    if (EqualsIgnoringAsciiCase(paths.old_path, paths.new_path)) {
+      return Refusal(RunStatus::Conflict, kConflictMessage, i);
+    }
+  }
+
+  RunOutcome outcome;
+  for (std::size_t i = 0; i < selected.size(); ++i) {
+    progress.StepIt();
+    Paths paths = ComposePaths(naming, selected, i);
+    RenameResult result = renamer.Rename(paths.old_path, paths.new_path);
+    // Renaming never replaces, so a name taken by another file fails here and the run goes on.
+    if (!result.ok()) {
+      outcome.failures.push_back(
+          {selected[i], std::move(paths.new_base) + "." + naming.extension, std::move(result)});
+    }
+  }
+  if (!outcome.failures.empty()) outcome.message = FailureReport(outcome.failures);
+  return outcome;
+}
+
+std::string ReasonText(const RenameResult& result) {
+  switch (result.error) {
+    case RenameError::TargetExists:
+      return "目标文件已存在";
+    case RenameError::NotFound:
+      return "文件不存在";
+    case RenameError::PermissionDenied:
+      return "没有权限";
+    case RenameError::NameTooLong:
+      return "文件名太长";
+    case RenameError::Other:
+    case RenameError::None:
+      break;
+  }
+  return result.system_message;
+}
+
+std::string FailureReport(std::span<const FailedRename> failures) {
+  std::string report = "有 " + std::to_string(failures.size()) + " 个文件未能更名 !";
+  for (const FailedRename& failure :
+       failures.first(std::min(failures.size(), kMaxReportedFailures))) {
+    report.append("\n")
+        .append(failure.old_name)
+        .append(" → ")
+        .append(failure.new_name)
+        .append("：")
+        .append(ReasonText(failure.result));
+  }
+  if (failures.size() > kMaxReportedFailures) report.append("\n……");
+  return report;
+}
+
+}  // namespace kestrova::engine

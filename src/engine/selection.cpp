@@ -1,1 +1,72 @@
-// Not written yet.
+#include "engine/selection.h"
+
+#include "engine/ascii.h"
+
+namespace kestrova::engine {
+
+bool ExceedsLengthLimit(std::string_view text) {
+  return text.size() > kMaxExtensionBytes;
+}
+
+std::optional<std::size_t> FindReserved(std::string_view text,
+                                        std::span<const std::string> reserved) {
+  const std::string upper = AsciiUpper(text);
+  for (std::size_t i = 0; i < reserved.size(); ++i) {
+    if (reserved[i] == upper) return i;
+  }
+  return std::nullopt;
+}
+
+std::string_view ExtensionPart(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  return dot == std::string_view::npos ? name : name.substr(dot + 1);
+}
+
+std::vector<std::string> SelectByExtension(std::span<const std::string> names,
+                                           std::string_view text) {
+  // Lower-casing both sides and upper-casing both sides fold the same pairs
+  // of bytes, so one folded comparison per name does.
+  std::vector<std::string> chosen;
+  for (const std::string& name : names) {
+    if (EqualsIgnoringAsciiCase(ExtensionPart(name), text)) chosen.push_back(name);
+  }
+  return chosen;
+}
+
+std::string CountLabelText(std::string_view text, std::int32_t count) {
+  return "该工作目录中含（*." + AsciiLower(text) + "）文件：" + std::to_string(count) + " 个";
+}
+
+std::string TotalLabelText(std::int32_t count) {
+  return CountLabelText("*", count);
+}
+
+bool MayStart(std::string_view text, std::int32_t count) {
+  return count > 0 && !text.empty();
+}
+
+void HandleExtensionChange(ExtensionWindow& window, std::span<const std::string> reserved,
+                           std::vector<std::string>& selected) {
+  // Emptying the box runs this handling again, nested, for the empty text;
+  // the steps below still run afterwards and read the box afresh, so the
+  // outcome is that of the empty text.
+  if (ExceedsLengthLimit(window.Text())) window.SetText("");
+  if (FindReserved(window.Text(), reserved)) window.SetText("");
+
+  selected.clear();
+  // Asked for even when the text is empty: the first request is what makes
+  // the file list read its folder.
+  const std::span<const std::string> names = window.ListedNames();
+  selected = SelectByExtension(names, window.Text());
+  const auto count = static_cast<std::int32_t>(selected.size());
+
+  window.SetCountLabel(CountLabelText(window.Text(), count));
+  if (MayStart(window.Text(), count)) {
+    window.SetStartEnabled(true);
+    window.SetProgressPosition(0);
+  } else {
+    window.SetStartEnabled(false);
+  }
+}
+
+}  // namespace kestrova::engine
