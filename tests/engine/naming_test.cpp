@@ -1,0 +1,121 @@
+#include "engine/naming.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace kestrova::engine {
+namespace {
+
+constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+
+struct ComposeCase {
+  const char* name;
+  std::string identifier;
+  bool in_front;
+  std::int32_t width;
+  std::int32_t start;
+  std::size_t index;
+  std::string new_base;
+};
+
+class ComposeNewNameTest : public ::testing::TestWithParam<ComposeCase> {};
+
+TEST_P(ComposeNewNameTest, GivesTheNewBaseName) {
+  const ComposeCase& c = GetParam();
+  EXPECT_EQ(ComposeNewName(c.identifier, c.index, c.start, c.width, c.in_front), c.new_base);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ComposeNewNameTest,
+                         ::testing::ValuesIn(std::vector<ComposeCase>{
+                             {"InFrontFirst", "A-", true, 3, 0, 0, "A-000"},
+                             {"InFrontSecond", "A-", true, 3, 0, 1, "A-001"},
+                             {"InFrontThird", "A-", true, 3, 0, 2, "A-002"},
+                             {"Behind", "A-", false, 3, 0, 0, "000A-"},
+                             {"DefaultIdentifier", "aaa-", true, 3, 0, 12, "aaa-012"},
+                             {"EmptyIdentifier", "", true, 3, 7, 0, "007"},
+                             {"OnlyLastDigitsStay", "x", true, 3, 1234, 0, "x234"},
+                             {"CutRepeatsIndexZero", "x", true, 2, 0, 100, "x00"},
+                             {"ZeroWidthDropsNumber", "x", true, 0, 5, 0, "x"},
+                             {"NegativeWidthDropsNumber", "x", true, -2, 5, 0, "x"},
+                             {"NegativePadded", "x", true, 3, -5, 0, "x0-5"},
+                             {"NegativeCutLosesSign", "x", true, 2, -12, 0, "x12"},
+                             {"SumWrapsToMinimum", "x", true, 3, kInt32Max, 1, "x648"},
+                             {"MaximumItself", "", true, 10, kInt32Max, 0, "2147483647"},
+                             {"WrappedInFull", "", true, 11, kInt32Max, 1, "-2147483648"},
+                             {"IdentifierUntrimmed", " a b ", false, 1, 4, 0, "4 a b "},
+                             {"WideWidth", "", true, 12, 5, 0, "000000000005"},
+                         }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct PadCase {
+  const char* name;
+  std::string number;
+  std::string fill;
+  std::int32_t width;
+  std::string padded;
+};
+
+class PadNumberTest : public ::testing::TestWithParam<PadCase> {};
+
+TEST_P(PadNumberTest, KeepsTheLastWidthBytes) {
+  const PadCase& c = GetParam();
+  EXPECT_EQ(PadNumber(c.number, c.fill, c.width), c.padded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Padding, PadNumberTest,
+    ::testing::ValuesIn(std::vector<PadCase>{
+        {"Padded", "7", "0", 3, "007"},
+        {"ExactWidth", "123", "0", 3, "123"},
+        {"Cut", "12345", "0", 3, "345"},
+        {"ZeroWidth", "7", "0", 0, ""},
+        {"NegativeWidth", "7", "0", -1, ""},
+        {"MinimumWidth", "7", "0", std::numeric_limits<std::int32_t>::min(), ""},
+        {"EmptyNumber", "", "0", 2, "00"},
+        // The fill is repeated width times, so a longer fill still ends the same way.
+        {"LongFillTail", "7", "ab", 4, "bab7"},
+        {"LongFillOddCut", "7", "abc", 3, "bc7"},
+        {"EmptyFillGivesWholeText", "7", "", 3, "7"},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PadNumberTest, LargeWidthGivesExactlyThatManyBytes) {
+  const std::string padded = PadNumber("42", "0", 100000);
+  ASSERT_EQ(padded.size(), 100000U);
+  EXPECT_EQ(padded.find_first_not_of('0'), padded.size() - 2);
+  EXPECT_TRUE(padded.ends_with("42"));
+}
+
+struct PathCase {
+  const char* name;
+  std::string folder;
+  std::string listed_name;
+  std::string new_base;
+  std::string extension;
+  std::string old_path;
+  std::string new_path;
+};
+
+class PathFormingTest : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(PathFormingTest, JoinsWithOneSlash) {
+  const PathCase& c = GetParam();
+  EXPECT_EQ(OldPath(c.folder, c.listed_name), c.old_path);
+  EXPECT_EQ(NewPath(c.folder, c.new_base, c.extension), c.new_path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PathFormingTest,
+    ::testing::ValuesIn(std::vector<PathCase>{
+        {"ExtensionAsTyped", "/home/w", "a.txt", "A-000", "TXT", "/home/w/a.txt",
+         "/home/w/A-000.TXT"},
+        {"RootGivesDoubleSlash", "/", "a.txt", "A-000", "txt", "//a.txt", "//A-000.txt"},
+        {"OldNameWithoutDot", "/w", "abc", "A-000", "abc", "/w/abc", "/w/A-000.abc"},
+        {"EmptyExtensionKeepsDot", "/w", "a.", "A-000", "", "/w/a.", "/w/A-000."},
+        {"RawBytes", "/w", "\xFF\xFE.txt", "\xC3", "txt", "/w/\xFF\xFE.txt", "/w/\xC3.txt"},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kestrova::engine

@@ -1,0 +1,486 @@
+#include "engine/rename_run.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+
+#include "engine/integer_text.h"
+#include "platform/renamer.h"
+
+namespace kestrova::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using Files = std::map<std::string, std::string>;  // name below the folder -> content
+
+constexpr std::size_t kNameMax = 255;
+
+// A folder held in memory behind a renamer that never replaces, as the
+// system's does, and that can be told to fail for a given file.
+class FakeFolder {
+ public:
+  static constexpr const char* kName = "FakeRenamer";
+
+  std::string path() const { return "/work/folder"; }
+  void AddFile(const std::string& name, const std::string& content) { files_[name] = content; }
+  void AddFolder(const std::string&) {}
+  Files files() const { return files_; }
+  Renamer& renamer() { return renamer_; }
+  void FailRenameOf(const std::string& name, RenameResult result) {
+    renamer_.scripted[path() + "/" + name] = std::move(result);
+  }
+
+ private:
+  class FakeRenamer : public Renamer {
+   public:
+    FakeRenamer(const FakeFolder& folder, Files& files) : folder_(folder), files_(files) {}
+    RenameResult Rename(const std::string& old_path, const std::string& new_path) override {
+      if (auto it = scripted.find(old_path); it != scripted.end()) return it->second;
+      const std::string old_name = NameIn(old_path);
+      const std::string new_name = NameIn(new_path);
+      if (new_name.size() > kNameMax) return {RenameError::NameTooLong, {}};
+      const auto old_file = files_.find(old_name);
+      if (old_file == files_.end()) return {RenameError::NotFound, {}};
+      if (files_.contains(new_name)) return {RenameError::TargetExists, {}};
+      files_[new_name] = old_file->second;
+      files_.erase(old_name);
+      return {};
+    }
+    std::map<std::string, RenameResult> scripted;
+
+   private:
+    std::string NameIn(const std::string& path) const {
+      const std::string prefix = folder_.path() + "/";
+      EXPECT_TRUE(path.starts_with(prefix)) << path;
+      return path.substr(prefix.size());
+    }
+    const FakeFolder& folder_;
+    Files& files_;
+  };
+
+  Files files_;
+  FakeRenamer renamer_{*this, files_};
+};
+
+// A real temporary folder renamed through the system's no-replace rename.
+class DiskFolder {
+ public:
+  static constexpr const char* kName = "DiskRenamer";
+
+  DiskFolder() {
+    std::string templ = (fs::path(::testing::TempDir()) / "kestrova-run-XXXXXX").string();
+    if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    root_ = templ;
+  }
+  ~DiskFolder() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  DiskFolder(const DiskFolder&) = delete;
+  DiskFolder& operator=(const DiskFolder&) = delete;
+
+  std::string path() const { return root_.string(); }
+  void AddFile(const std::string& name, const std::string& content) {
+    std::ofstream(root_ / name, std::ios::binary) << content;
+  }
+  void AddFolder(const std::string& name) { fs::create_directory(root_ / name); }
+  Files files() const {
+    Files files;
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      files[fs::relative(entry.path(), root_).string()] =
+          std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+  }
+  Renamer& renamer() { return *renamer_; }
+
+ private:
+  fs::path root_;
+  std::unique_ptr<Renamer> renamer_ = platform::MakeNoReplaceRenamer();
+};
+
+// The window's boxes, counting how often the run reads each.
+class FakeSettings : public RunSettings {
+ public:
+  std::string FolderText() override { return Read("folder", folder); }
+  std::string ExtensionText() override { return Read("extension", extension); }
+  std::string IdentifierText() override { return Read("identifier", identifier); }
+  bool InFront() override {
+    ++reads["in_front"];
+    return in_front;
+  }
+  std::string WidthText() override { return Read("width", width); }
+  std::string StartText() override { return Read("start", start); }
+
+  std::string folder;
+  std::string extension = "txt";
+  std::string identifier = "A-";
+  bool in_front = true;
+  std::string width = "3";
+  std::string start = "0";
+  std::map<std::string, int> reads;
+
+ private:
+  std::string Read(const std::string& what, const std::string& value) {
+    ++reads[what];
+    return value;
+  }
+};
+
+class RuleProgress : public ProgressIndicator {
+ public:
+  void SetMaximum(std::int32_t maximum) override { rule.SetMaximum(maximum); }
+  void SetStep(std::int32_t step) override { rule.SetStep(step); }
+  void AdvanceBy(std::int32_t amount) override { rule.AdvanceBy(amount); }
+  void StepIt() override { rule.StepIt(); }
+  ProgressRule rule;
+};
+
+template <typename Folder>
+class RenameRunTest : public ::testing::Test {
+ protected:
+  RunOutcome Run(const std::vector<std::string>& selected) {
+    settings.folder = folder.path();
+    return RunRename(selected, settings, progress, folder.renamer());
+  }
+  // "a" for a.txt: each file holds its own first name, so moves are traceable.
+  void AddFiles(const std::vector<std::string>& names) {
+    for (const std::string& name : names) folder.AddFile(name, "content of " + name);
+  }
+  std::string ContentOf(const std::string& name) { return "content of " + name; }
+
+  Folder folder;
+  FakeSettings settings;
+  RuleProgress progress;
+};
+
+struct FolderNames {
+  template <typename T>
+  static std::string GetName(int) {
+    return T::kName;
+  }
+};
+using Folders = ::testing::Types<FakeFolder, DiskFolder>;
+TYPED_TEST_SUITE(RenameRunTest, Folders, FolderNames);
+
+TYPED_TEST(RenameRunTest, RenamesInListOrder) {
+  this->AddFiles({"c.txt", "a.txt", "b.txt"});
+  const RunOutcome outcome = this->Run({"a.txt", "b.txt", "c.txt"});
+  EXPECT_EQ(outcome.status, RunStatus::Done);
+  EXPECT_THAT(outcome.failures, IsEmpty());
+  EXPECT_EQ(outcome.message, "");
+  EXPECT_EQ(this->folder.files(), (Files{{"A-000.txt", this->ContentOf("a.txt")},
+                                         {"A-001.txt", this->ContentOf("b.txt")},
+                                         {"A-002.txt", this->ContentOf("c.txt")}}));
+  EXPECT_EQ(this->progress.rule.position(), 5);
+  EXPECT_EQ(this->progress.rule.maximum(), 6);
+}
+
+TYPED_TEST(RenameRunTest, RepeatedRunIsAConflictAndChangesNothing) {
+  this->AddFiles({"c.txt", "a.txt", "b.txt"});
+  ASSERT_EQ(this->Run({"a.txt", "b.txt", "c.txt"}).status, RunStatus::Done);
+  const Files renamed = this->folder.files();
+
+  const RunOutcome outcome = this->Run({"A-000.txt", "A-001.txt", "A-002.txt"});
+  EXPECT_EQ(outcome.status, RunStatus::Conflict);
+  EXPECT_EQ(outcome.conflict_index, 0U);
+  EXPECT_EQ(outcome.message, kConflictMessage);
+  EXPECT_EQ(this->folder.files(), renamed);
+  EXPECT_EQ(this->progress.rule.position(), 0);
+}
+
+TYPED_TEST(RenameRunTest, ConflictAtTheLastIndexRenamesNothing) {
+  this->AddFiles({"a.txt", "b.txt", "A-002.txt"});
+  const Files before = this->folder.files();
+  const RunOutcome outcome = this->Run({"a.txt", "b.txt", "A-002.txt"});
+  EXPECT_EQ(outcome.status, RunStatus::Conflict);
+  EXPECT_EQ(outcome.conflict_index, 2U);
+  EXPECT_EQ(this->folder.files(), before);
+  EXPECT_EQ(this->progress.rule.position(), 2);
+}
+
+TYPED_TEST(RenameRunTest, ConflictIgnoresLetterCase) {
+  this->AddFiles({"A-000.TXT"});
+  const RunOutcome outcome = this->Run({"A-000.TXT"});
+  EXPECT_EQ(outcome.status, RunStatus::Conflict);
+  EXPECT_EQ(this->folder.files(), (Files{{"A-000.TXT", this->ContentOf("A-000.TXT")}}));
+}
+
+TYPED_TEST(RenameRunTest, TakenNameFailsAndIsReportedWhileTheRunGoesOn) {
+  this->AddFiles({"a.txt", "aaa-000.txt"});
+  this->settings.identifier = "aaa-";
+  const RunOutcome outcome = this->Run({"a.txt", "aaa-000.txt"});
+  EXPECT_EQ(outcome.status, RunStatus::Done);
+  ASSERT_EQ(outcome.failures.size(), 1U);
+  EXPECT_EQ(outcome.failures[0].old_name, "a.txt");
+  EXPECT_EQ(outcome.failures[0].new_name, "aaa-000.txt");
+  EXPECT_EQ(outcome.failures[0].result.error, RenameError::TargetExists);
+  EXPECT_EQ(outcome.message, "有 1 个文件未能更名 !\na.txt → aaa-000.txt：目标文件已存在");
+  EXPECT_EQ(this->folder.files(), (Files{{"a.txt", this->ContentOf("a.txt")},
+                                         {"aaa-001.txt", this->ContentOf("aaa-000.txt")}}));
+  EXPECT_EQ(this->progress.rule.position(), 3);
+}
+
+TYPED_TEST(RenameRunTest, ExtensionIsUsedAsTyped) {
+  this->AddFiles({"a.txt"});
+  this->settings.extension = "TXT";
+  EXPECT_EQ(this->Run({"a.txt"}).status, RunStatus::Done);
+  EXPECT_EQ(this->folder.files(), (Files{{"A-000.TXT", this->ContentOf("a.txt")}}));
+}
+
+TYPED_TEST(RenameRunTest, NegativeStartCountsUpThroughZero) {
+  this->AddFiles({"1.txt", "2.txt", "3.txt", "4.txt", "5.txt"});
+  this->settings.identifier = "";
+  this->settings.start = "-3";
+  EXPECT_EQ(this->Run({"1.txt", "2.txt", "3.txt", "4.txt", "5.txt"}).status, RunStatus::Done);
+  EXPECT_EQ(this->folder.files(), (Files{{"0-3.txt", this->ContentOf("1.txt")},
+                                         {"0-2.txt", this->ContentOf("2.txt")},
+                                         {"0-1.txt", this->ContentOf("3.txt")},
+                                         {"000.txt", this->ContentOf("4.txt")},
+                                         {"001.txt", this->ContentOf("5.txt")}}));
+}
+
+TYPED_TEST(RenameRunTest, HexadecimalWidth) {
+  this->AddFiles({"a.txt"});
+  this->settings.width = "$10";
+  EXPECT_EQ(this->Run({"a.txt"}).status, RunStatus::Done);
+  EXPECT_EQ(this->folder.files(), (Files{{"A-0000000000000000.txt", this->ContentOf("a.txt")}}));
+}
+
+TYPED_TEST(RenameRunTest, WidthThatIsNoIntegerStopsTheRunWithTheBarFull) {
+  this->AddFiles({"a.txt", "b.txt"});
+  this->settings.width = "abc";
+  try {
+    this->Run({"a.txt", "b.txt"});
+    ADD_FAILURE() << "the run went on";
+  } catch (const ConversionError& error) {
+    EXPECT_STREQ(error.what(), "'abc' is not a valid integer value");
+  }
+  EXPECT_EQ(this->folder.files(),
+            (Files{{"a.txt", this->ContentOf("a.txt")}, {"b.txt", this->ContentOf("b.txt")}}));
+  EXPECT_EQ(this->progress.rule.position(), 4);
+}
+
+TYPED_TEST(RenameRunTest, IdentifierNamingAnotherFolderIsRefused) {
+  this->AddFiles({"a.txt"});
+  this->folder.AddFolder("sub");
+  this->settings.identifier = "sub/";
+  const RunOutcome outcome = this->Run({"a.txt"});
+  EXPECT_EQ(outcome.status, RunStatus::IdentifierRefused);
+  EXPECT_EQ(outcome.message, kIdentifierRefusedMessage);
+  EXPECT_EQ(this->folder.files(), (Files{{"a.txt", this->ContentOf("a.txt")}}));
+  EXPECT_EQ(this->progress.rule.position(), 2);
+}
+
+TYPED_TEST(RenameRunTest, WidthAboveTheNameLimitIsRefused) {
+  this->AddFiles({"a.txt"});
+  this->settings.width = "256";
+  const RunOutcome outcome = this->Run({"a.txt"});
+  EXPECT_EQ(outcome.status, RunStatus::WidthRefused);
+  EXPECT_EQ(outcome.message, kWidthRefusedMessage);
+  EXPECT_EQ(this->folder.files(), (Files{{"a.txt", this->ContentOf("a.txt")}}));
+}
+
+TYPED_TEST(RenameRunTest, WidestAllowedWidthRunsAndReportsTheTooLongName) {
+  this->AddFiles({"a.txt"});
+  this->settings.identifier = "";
+  this->settings.width = "255";
+  const RunOutcome outcome = this->Run({"a.txt"});
+  EXPECT_EQ(outcome.status, RunStatus::Done);
+  ASSERT_EQ(outcome.failures.size(), 1U);
+  EXPECT_EQ(outcome.failures[0].result.error, RenameError::NameTooLong);
+  EXPECT_EQ(outcome.message,
+            "有 1 个文件未能更名 !\na.txt → " + std::string(255, '0') + ".txt：文件名太长");
+  EXPECT_EQ(this->folder.files(), (Files{{"a.txt", this->ContentOf("a.txt")}}));
+}
+
+TYPED_TEST(RenameRunTest, NameThatIsNotUtf8IsRenamed) {
+  const std::string name = "\xFF\xFE\x80.txt";
+  this->AddFiles({name});
+  EXPECT_EQ(this->Run({name}).status, RunStatus::Done);
+  EXPECT_EQ(this->folder.files(), (Files{{"A-000.txt", this->ContentOf(name)}}));
+}
+
+TYPED_TEST(RenameRunTest, FileGoneSinceListingIsReported) {
+  this->AddFiles({"b.txt"});
+  const RunOutcome outcome = this->Run({"a.txt", "b.txt"});
+  ASSERT_EQ(outcome.failures.size(), 1U);
+  EXPECT_EQ(outcome.failures[0].result.error, RenameError::NotFound);
+  EXPECT_EQ(this->folder.files(), (Files{{"A-001.txt", this->ContentOf("b.txt")}}));
+}
+
+// Failures the fake renamer is told to give.
+class ScriptedRunTest : public RenameRunTest<FakeFolder> {};
+
+TEST_F(ScriptedRunTest, EveryFailureIsCollectedInListOrder) {
+  AddFiles({"a.txt", "b.txt", "c.txt"});
+  folder.FailRenameOf("b.txt", {RenameError::PermissionDenied, {}});
+  folder.FailRenameOf("c.txt", {RenameError::Other, "Input/output error"});
+  const RunOutcome outcome = Run({"a.txt", "b.txt", "c.txt"});
+  EXPECT_EQ(outcome.status, RunStatus::Done);
+  ASSERT_EQ(outcome.failures.size(), 2U);
+  EXPECT_EQ(outcome.message,
+            "有 2 个文件未能更名 !\n"
+            "b.txt → A-001.txt：没有权限\n"
+            "c.txt → A-002.txt：Input/output error");
+  EXPECT_EQ(folder.files(), (Files{{"A-000.txt", ContentOf("a.txt")},
+                                   {"b.txt", ContentOf("b.txt")},
+                                   {"c.txt", ContentOf("c.txt")}}));
+}
+
+TEST_F(ScriptedRunTest, IdentifierWithNulIsRefused) {
+  AddFiles({"a.txt"});
+  settings.identifier = std::string("x\0y", 3);
+  EXPECT_EQ(Run({"a.txt"}).status, RunStatus::IdentifierRefused);
+  EXPECT_EQ(folder.files(), (Files{{"a.txt", ContentOf("a.txt")}}));
+}
+
+TEST_F(ScriptedRunTest, WidthIsRefusedOnlyAfterBothTextsParse) {
+  AddFiles({"a.txt"});
+  settings.width = "256";
+  settings.start = "zero";
+  EXPECT_THROW(Run({"a.txt"}), ConversionError);
+}
+
+TEST_F(ScriptedRunTest, EachTextIsReadOncePerRunNotOncePerFile) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 50; ++i) names.push_back("f" + std::to_string(i) + ".txt");
+  AddFiles(names);
+  ASSERT_EQ(Run(names).status, RunStatus::Done);
+  for (const char* text : {"folder", "extension", "identifier", "in_front", "width", "start"}) {
+    EXPECT_EQ(settings.reads[text], 1) << text;
+  }
+}
+
+TEST_F(ScriptedRunTest, IdentifierBehindTheNumber) {
+  AddFiles({"a.txt"});
+  settings.in_front = false;
+  ASSERT_EQ(Run({"a.txt"}).status, RunStatus::Done);
+  EXPECT_EQ(folder.files(), (Files{{"000A-.txt", ContentOf("a.txt")}}));
+}
+
+struct ParseOrderCase {
+  const char* name;
+  std::string width;
+  std::string start;
+  std::string message;
+};
+
+class ParseOrderTest : public ::testing::TestWithParam<ParseOrderCase> {};
+
+TEST_P(ParseOrderTest, WidthIsParsedBeforeStart) {
+  FakeFolder folder;
+  folder.AddFile("a.txt", "");
+  FakeSettings settings;
+  settings.folder = folder.path();
+  settings.width = GetParam().width;
+  settings.start = GetParam().start;
+  RuleProgress progress;
+  const std::vector<std::string> selected = {"a.txt"};
+  try {
+    RunRename(selected, settings, progress, folder.renamer());
+    ADD_FAILURE() << "the run went on";
+  } catch (const ConversionError& error) {
+    EXPECT_EQ(error.what(), GetParam().message);
+  }
+  EXPECT_EQ(folder.files(), (Files{{"a.txt", ""}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ParseOrderTest,
+                         ::testing::ValuesIn(std::vector<ParseOrderCase>{
+                             {"BadWidth", "abc", "0", "'abc' is not a valid integer value"},
+                             {"BadStart", "3", " 1 ", "' 1 ' is not a valid integer value"},
+                             {"BothBad", "w", "s", "'w' is not a valid integer value"},
+                             {"EmptyStart", "3", "", "'' is not a valid integer value"},
+                         }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Records what the run asks of the renamer, and succeeds.
+class RecordingRenamer : public Renamer {
+ public:
+  RenameResult Rename(const std::string& old_path, const std::string& new_path) override {
+    calls.push_back(old_path + " -> " + new_path);
+    return {};
+  }
+  std::vector<std::string> calls;
+};
+
+TEST(RenamePathsTest, RootFolderGivesDoubleSlashPaths) {
+  FakeSettings settings;
+  settings.folder = "/";
+  RuleProgress progress;
+  RecordingRenamer renamer;
+  const std::vector<std::string> selected = {"a.txt", "abc"};
+  RunRename(selected, settings, progress, renamer);
+  EXPECT_THAT(renamer.calls, ElementsAre("//a.txt -> //A-000.txt", "//abc -> //A-001.txt"));
+}
+
+struct ReasonCase {
+  const char* name;
+  RenameResult result;
+  std::string reason;
+};
+
+class ReasonTextTest : public ::testing::TestWithParam<ReasonCase> {};
+
+TEST_P(ReasonTextTest, NamesTheCause) {
+  EXPECT_EQ(ReasonText(GetParam().result), GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, ReasonTextTest,
+    ::testing::ValuesIn(std::vector<ReasonCase>{
+        {"TargetExists", {RenameError::TargetExists, {}}, "目标文件已存在"},
+        {"NotFound", {RenameError::NotFound, {}}, "文件不存在"},
+        {"PermissionDenied", {RenameError::PermissionDenied, {}}, "没有权限"},
+        {"NameTooLong", {RenameError::NameTooLong, {}}, "文件名太长"},
+        {"OtherUsesSystemWords", {RenameError::Other, "设备上没有空间"}, "设备上没有空间"},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<FailedRename> Failures(int count) {
+  std::vector<FailedRename> failures;
+  for (int i = 0; i < count; ++i) {
+    failures.push_back(
+        {"f" + std::to_string(i), "n" + std::to_string(i), {RenameError::TargetExists, {}}});
+  }
+  return failures;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t begin = 0;
+  for (std::size_t end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1) {
+    lines.push_back(text.substr(begin, end - begin));
+  }
+  lines.push_back(text.substr(begin));
+  return lines;
+}
+
+TEST(FailureReportTest, TwentyFailuresAreAllListed) {
+  const std::vector<std::string> lines = Lines(FailureReport(Failures(20)));
+  ASSERT_EQ(lines.size(), 21U);
+  EXPECT_EQ(lines.front(), "有 20 个文件未能更名 !");
+  EXPECT_EQ(lines.back(), "f19 → n19：目标文件已存在");
+}
+
+TEST(FailureReportTest, MoreThanTwentyEndWithAnEllipsisLine) {
+  const std::vector<std::string> lines = Lines(FailureReport(Failures(21)));
+  ASSERT_EQ(lines.size(), 22U);
+  EXPECT_EQ(lines.front(), "有 21 个文件未能更名 !");
+  EXPECT_EQ(lines[20], "f19 → n19：目标文件已存在");
+  EXPECT_EQ(lines.back(), "……");
+}
+
+}  // namespace
+}  // namespace kestrova::engine
