@@ -1,11 +1,346 @@
 #include "DirsForm.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QFont>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QShortcut>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "engine/selection.h"
+#include "error_display.h"
+#include "platform/program_path.h"
+#include "platform/renamer.h"
 #include "ui_DirsForm.h"
+#include "widgets/AlignLayout.h"
 
 TForm1* Form1 = nullptr;
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm1>()) {
-  ui->setupUi(this);
+namespace {
+
+using kestrova::Guarded;
+namespace engine = kestrova::engine;
+namespace widgets = kestrova::widgets;
+
+// The heights the folder tree and the file list keep at the bottom of their
+// columns, whatever the window's height.
+constexpr int kTreeHeight = 228;
+constexpr int kFileListHeight = 229;
+
+QString FromBytes(std::string_view bytes) {
+  return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-TForm1::~TForm1() = default;
+std::string ToBytes(const QString& text) {
+  return text.toLocal8Bit().toStdString();
+}
+
+// The process's current folder as raw bytes; "/" when it no longer exists.
+std::string CurrentFolder() {
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::current_path(error);
+  return error ? std::string("/") : folder.string();
+}
+
+bool HasShiftCtrlOrAlt(const QKeyEvent& event) {
+  return (event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) != 0;
+}
+
+}  // namespace
+
+// The extension box's change handling reads and drives the window through this.
+class TForm1::ExtensionBox final : public engine::ExtensionWindow {
+ public:
+  explicit ExtensionBox(TForm1& form) : form_(form) {}
+
+  std::string Text() override { return ToBytes(form_.ui->Edit2->text()); }
+  // A different text re-enters Edit2Change through textChanged before this returns.
+  void SetText(std::string_view text) override { form_.ui->Edit2->setText(FromBytes(text)); }
+  std::span<const std::string> ListedNames() override { return form_.ui->FileListBox1->names(); }
+  void SetCountLabel(std::string_view text) override {
+    form_.ui->Label3->setText(FromBytes(text));
+    form_.ui->Label3->adjustSize();
+  }
+  void SetStartEnabled(bool enabled) override { form_.ui->TestButton->setEnabled(enabled); }
+  void SetProgressPosition(std::int32_t position) override {
+    form_.ui->ProgressBar1->setPosition(position);
+  }
+
+ private:
+  TForm1& form_;
+};
+
+// A run reads each setting from its box at the moment it needs it.
+class TForm1::BoxSettings final : public engine::RunSettings {
+ public:
+  explicit BoxSettings(TForm1& form) : form_(form) {}
+
+  std::string FolderText() override { return form_.FolderText(); }
+  std::string ExtensionText() override { return ToBytes(form_.ui->Edit2->text()); }
+  std::string IdentifierText() override { return ToBytes(form_.ui->Edit3->text()); }
+  bool InFront() override { return form_.ui->RadioButton1->isChecked(); }
+  std::string WidthText() override { return ToBytes(form_.ui->Edit4->text()); }
+  std::string StartText() override { return ToBytes(form_.ui->Edit5->text()); }
+
+ private:
+  TForm1& form_;
+};
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm1>()) {
+  ui->setupUi(this);
+  ApplyFontAndFrame();
+  ArrangePanels();
+  ConnectHandlers();
+  FormCreate();
+}
+
+TForm1::~TForm1() {
+  FormDestroy();
+  // The children go after this destructor has run; none of their last
+  // signals may reach a handler of a window that is half gone.
+  for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+}
+
+void TForm1::setHelpWindow(QWidget* help) {
+  help_ = help;
+}
+
+void TForm1::setRenamer(std::unique_ptr<engine::Renamer> renamer) {
+  renamer_ = std::move(renamer);
+}
+
+void TForm1::ApplyFontAndFrame() {
+  // A title bar with the system menu and the close button only.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  QFont song = font();
+  // SimSun where it is installed, else the Song face of fonts-arphic-uming.
+  song.setFamilies({QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN"),
+                    QStringLiteral("Noto Serif CJK SC")});
+  song.setPixelSize(12);
+  setFont(song);
+  const QString icon = QStringLiteral(":/res/kestrova.png");
+  if (QFile::exists(icon)) setWindowIcon(QIcon(icon));
+  // The position is that of the frame; uic sets only the inner size.
+  move(260, 150);
+  for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5})
+    label->adjustSize();
+}
+
+void TForm1::ArrangePanels() {
+  layout_ = new widgets::AlignLayout(ui->ClientArea);
+  layout_->addAligned(ui->Panel1, widgets::Align::Top, 32);
+  layout_->addAligned(ui->Panel3, widgets::Align::Bottom, 32);
+  layout_->addAligned(ui->Panel2, widgets::Align::Left, 160);
+  layout_->addAligned(ui->Splitter1, widgets::Align::Left, 2);
+  layout_->addAligned(ui->Panel4, widgets::Align::Left, kFileColumnWidth);
+  layout_->addAligned(ui->Splitter2, widgets::Align::Left, 2);
+  layout_->addAligned(ui->Panel5, widgets::Align::Client, 0);
+  ui->Splitter1->attach(layout_, ui->Panel2, ui->Panel5);
+  ui->Splitter2->attach(layout_, ui->Panel4, ui->Panel5);
+  ui->Panel2->installEventFilter(this);
+  ui->Panel4->installEventFilter(this);
+  ui->Splitter2->installEventFilter(this);
+  FitListToColumn(ui->Panel2);
+  FitListToColumn(ui->Panel4);
+}
+
+void TForm1::ConnectHandlers() {
+  ui->DriveComboBox1->setDirList(ui->DirectoryListBox1);
+  ui->DirectoryListBox1->setFileList(ui->FileListBox1);
+  ui->FileListBox1->setShowGlyphs(true);
+
+  connect(ui->Edit2, &QLineEdit::textChanged, this, &TForm1::Edit2Change);
+  connect(ui->TestButton, &QPushButton::clicked, this, &TForm1::TestButtonClick);
+  connect(ui->DirectoryListBox1, &widgets::DirectoryListBox::changed, this,
+          &TForm1::DirectoryListBox1Change);
+  connect(ui->FileListBox1, &widgets::FileListBox::changed, this, &TForm1::FileListBox1Change);
+  connect(ui->FileListBox1, &widgets::FileListBox::nameClicked, this, &TForm1::btnBrowseClick);
+  connect(ui->btnBrowse, &QPushButton::clicked, this, &TForm1::btnBrowseClick);
+  connect(ui->CheckBox1, &QCheckBox::toggled, this, &TForm1::CheckBox1Click);
+  connect(ui->CheckBox2, &QCheckBox::toggled, this, &TForm1::CheckBox2Click);
+  connect(ui->CreateButton, &QPushButton::clicked, this, &TForm1::CreateButtonClick);
+  connect(ui->SelectButton, &QPushButton::clicked, this, &TForm1::SelectButtonClick);
+
+  // A click into the extension box lists the folder again, as the refresh button does.
+  ui->Edit2->installEventFilter(this);
+
+  // Esc presses the start button, else the help button, from every control of
+  // the window. The drive selector's open list is a window of its own, so the
+  // shortcut does not reach it there; a held Shift, Ctrl or Alt makes another
+  // key sequence, which matches nothing.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WindowShortcut);
+  connect(escape, &QShortcut::activated, this, &TForm1::PressCancelButton);
+
+  // No default button: Enter presses only the focused button, and only with
+  // no Shift, Ctrl or Alt held.
+  for (QPushButton* button : {ui->btnBrowse, ui->TestButton, ui->CreateButton, ui->SelectButton})
+    button->installEventFilter(this);
+
+  connect(ui->RadioButton1, &QRadioButton::toggled, this, &TForm1::KeepRadioPairOneTabStop);
+  KeepRadioPairOneTabStop();
+}
+
+void TForm1::FormCreate() {
+  Guarded([this] {
+    ReservedExtensions.assign(engine::kReservedExtensions.begin(),
+                              engine::kReservedExtensions.end());
+    SelectedFiles.clear();
+    StartFolder =
+        kestrova::platform::FolderOfProgramFile(ToBytes(QCoreApplication::applicationFilePath()));
+    // The tree opens on the process's current folder, and the working-folder
+    // box shows the tree's folder, so the two never disagree.
+    ui->DirectoryListBox1->setDirectory(CurrentFolder());
+    DirectoryListBox1Change();
+    // The box still holds its placeholder, so this runs Edit2Change, whose
+    // request for the names makes the file list read its folder the first time.
+    ui->Edit2->setText(QString());
+    ui->Edit3->setText(QStringLiteral("aaa-"));
+    ui->Edit4->setText(QStringLiteral("3"));
+    ui->Edit5->setText(QStringLiteral("0"));
+    ui->FileListBox1->setAutoComplete(true);
+  });
+}
+
+void TForm1::FormDestroy() {
+  Guarded([this] {
+    SelectedFiles = {};
+    ReservedExtensions = {};
+  });
+}
+
+void TForm1::Edit2Change() {
+  Guarded([this] {
+    ExtensionBox box(*this);
+    engine::HandleExtensionChange(box, ReservedExtensions, SelectedFiles);
+  });
+}
+
+void TForm1::TestButtonClick() {
+  Guarded([this] {
+    if (!renamer_) renamer_ = kestrova::platform::MakeNoReplaceRenamer();
+    BoxSettings settings(*this);
+    // A ConversionError leaves here for Guarded, with the bar full and nothing renamed.
+    const engine::RunOutcome outcome =
+        engine::RunRename(SelectedFiles, settings, *ui->ProgressBar1, *renamer_);
+    if (outcome.status != engine::RunStatus::Done) {
+      // A conflict or a refusal: nothing was renamed and the window keeps its
+      // state, so the run can start again at once with another identifier.
+      kestrova::ShowErrorDialog(FromBytes(outcome.message));
+      ui->Edit3->setFocus();
+      return;
+    }
+    if (!outcome.failures.empty()) kestrova::ShowErrorDialog(FromBytes(outcome.message));
+    ui->FileListBox1->reread();
+  });
+}
+
+void TForm1::DirectoryListBox1Change() {
+  Guarded([this] { ui->Edit1->setText(FromBytes(ui->DirectoryListBox1->directory())); });
+}
+
+void TForm1::FileListBox1Change() {
+  Guarded([this] {
+    const auto count = static_cast<std::int32_t>(ui->FileListBox1->names().size());
+    ui->Label3->setText(FromBytes(engine::TotalLabelText(count)));
+    ui->Label3->adjustSize();
+    // When the box held text this runs Edit2Change, which writes its own label.
+    ui->Edit2->setText(QString());
+    ui->Edit2->setFocus();
+  });
+}
+
+void TForm1::btnBrowseClick() {
+  Guarded([this] { ui->FileListBox1->reread(); });
+}
+
+void TForm1::CheckBox1Click() {
+  Guarded([this] { ui->Edit4->setEnabled(ui->CheckBox1->isChecked()); });
+}
+
+void TForm1::CheckBox2Click() {
+  Guarded([this] { ui->Edit5->setEnabled(ui->CheckBox2->isChecked()); });
+}
+
+void TForm1::CreateButtonClick() {
+  Guarded([this] {
+    if (!help_) return;
+    // The help window enables this one again when it closes.
+    setEnabled(false);
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
+  });
+}
+
+void TForm1::SelectButtonClick() {
+  Guarded([this] { close(); });
+}
+
+void TForm1::PressCancelButton() {
+  if (ui->DriveComboBox1->isPopupShown()) return;
+  for (QPushButton* button : {ui->TestButton, ui->CreateButton}) {
+    if (button->isEnabled() && button->isVisible()) {
+      button->click();
+      return;
+    }
+  }
+}
+
+void TForm1::KeepRadioPairOneTabStop() {
+  // Tab reaches the checked one only; the arrow keys move between the two.
+  const bool first = ui->RadioButton1->isChecked();
+  ui->RadioButton1->setFocusPolicy(first ? Qt::StrongFocus : Qt::ClickFocus);
+  ui->RadioButton2->setFocusPolicy(first ? Qt::ClickFocus : Qt::StrongFocus);
+}
+
+void TForm1::FitListToColumn(QWidget* column) {
+  const bool tree = column == ui->Panel2;
+  QWidget* list = tree ? static_cast<QWidget*>(ui->DirectoryListBox1) : ui->FileListBox1;
+  const int height = tree ? kTreeHeight : kFileListHeight;
+  // Inside the panel's edge, at the bottom of the column, the column's width.
+  const int edge = ui->Panel2->frameWidth();
+  list->setGeometry(edge, column->height() - edge - height, column->width() - 2 * edge, height);
+}
+
+std::string TForm1::FolderText() const {
+  // The box shows the tree's folder; the tree keeps its exact bytes, which a
+  // folder name that is not valid UTF-8 loses on display.
+  const std::string& tree_folder = ui->DirectoryListBox1->directory();
+  const QString shown = ui->Edit1->text();
+  return shown == FromBytes(tree_folder) ? tree_folder : ToBytes(shown);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Resize:
+      if (watched == ui->Panel2 || watched == ui->Panel4)
+        FitListToColumn(static_cast<QWidget*>(watched));
+      break;
+    case QEvent::MouseButtonPress:
+      if (watched == ui->Edit2) btnBrowseClick();
+      break;
+    case QEvent::MouseButtonDblClick:
+      // The way back for a collapsed file-list column.
+      if (watched == ui->Splitter2 && layout_->extent(ui->Panel4) == 0) {
+        const int room = ui->Panel5->width() - ui->Splitter2->minSize();
+        layout_->setExtent(ui->Panel4, std::min(kFileColumnWidth, std::max(0, room)));
+        return true;
+      }
+      break;
+    case QEvent::KeyPress:
+      if (qobject_cast<QPushButton*>(watched)) {
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+        if (enter && HasShiftCtrlOrAlt(key)) return true;
+      }
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}

@@ -1,11 +1,14 @@
 #include <QApplication>
+#include <cstdio>
 
-#include "DirsForm.h"
+#include "Startup.h"
 
 int main(int argc, char* argv[]) {
+  // Answered before any QApplication, so it needs no display.
+  if (kestrova::AsksForVersion(argc, argv)) {
+    std::puts(kestrova::VersionLine());
+    return 0;
+  }
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Kestrova"));
-  TForm1 form;
-  form.show();
-  return QApplication::exec();
+  return kestrova::RunKestrova();
 }

@@ -1,0 +1,69 @@
+#include "Startup.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include "DirsForm.h"
+#include "Help.h"
+#include "error_display.h"
+#include "platform/instance_guard.h"
+
+namespace kestrova {
+
+namespace {
+
+void WarnAlreadyRunning() {
+  // Parentless, as no window of this copy exists.
+  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("警告!"), QStringLiteral("Kestrova已经运行!"),
+                  QMessageBox::Ok);
+  Dialogs::exec(box);
+}
+
+}  // namespace
+
+bool AsksForVersion(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--version") return true;
+  return false;
+}
+
+const char* VersionLine() {
+  return "Kestrova " KESTROVA_VERSION;
+}
+
+int RunKestrova(const std::function<int()>& event_loop) {
+  QCoreApplication::setApplicationName(QStringLiteral("Kestrova"));
+
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  const platform::InstanceGuard guard =
+      platform::InstanceGuard::Acquire(runtime.toLocal8Bit().toStdString());
+  switch (guard.state()) {
+    case platform::InstanceGuard::State::AlreadyRunning:
+      WarnAlreadyRunning();
+      return 0;
+    case platform::InstanceGuard::State::Unavailable:
+      std::fprintf(stderr, "kestrova: no single-instance guard (%s); starting anyway\n",
+                   guard.problem().c_str());
+      break;
+    case platform::InstanceGuard::State::Acquired:
+      break;
+  }
+
+  auto main_window = std::make_unique<TForm1>();
+  Form1 = main_window.get();
+  // The help window goes when the main window goes.
+  Form2 = new TForm2(Form1);
+  Form1->setHelpWindow(Form2);
+  Form1->show();
+  const int result = event_loop ? event_loop() : QApplication::exec();
+  main_window.reset();
+  Form1 = nullptr;
+  Form2 = nullptr;
+  return result;
+}
+
+}  // namespace kestrova
