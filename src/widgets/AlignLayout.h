@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QLayout>
-#include <QList>
+#include <memory>
+#include <vector>
 
 namespace kestrova::widgets {
 
@@ -12,7 +13,8 @@ enum class Align { Top, Bottom, Left, Client };
 // left between them with their own widths, and one client takes the rest (at
 // least its minimum width, cut off beyond the window). Its minimum size is
 // the right edge of the last column by the height of the two bars, so a
-// scroll area around it shows scroll bars below that.
+// scroll area around it shows scroll bars below that. The children of the
+// aligned widgets keep their own positions.
 class AlignLayout : public QLayout {
   Q_OBJECT
 
@@ -23,8 +25,10 @@ class AlignLayout : public QLayout {
   // extent: the height of a bar, the width of a column; ignored for Client.
   void addAligned(QWidget* widget, Align align, int extent);
   int extent(QWidget* widget) const;
+  // Applies the new extent at once.
   void setExtent(QWidget* widget, int extent);
 
+  // Items added without an alignment fill the client area.
   void addItem(QLayoutItem* item) override;
   int count() const override;
   QLayoutItem* itemAt(int index) const override;
@@ -35,11 +39,16 @@ class AlignLayout : public QLayout {
 
  private:
   struct Entry {
-    QLayoutItem* item;
+    std::unique_ptr<QLayoutItem> item;
     Align align;
     int extent;
   };
-  QList<Entry> entries_;
+  Entry* find(QWidget* widget);
+  const Entry* find(QWidget* widget) const;
+  // A column's width: its extent, but never below the widget's own minimum.
+  static int columnWidth(const Entry& entry);
+
+  std::vector<Entry> entries_;
 };
 
 }  // namespace kestrova::widgets

@@ -1,1 +1,135 @@
-// Not written yet.
+#include "widgets/DirectoryListBox.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
+
+#include "platform/collation.h"
+#include "platform/listing.h"
+#include "widgets/FileListBox.h"
+#include "widgets/icons.h"
+
+namespace kestrova::widgets {
+namespace {
+
+// Indents each entry by its level and gives every row the standard height.
+class LevelDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyleOptionViewItem indented(option);
+    indented.rect.setLeft(option.rect.left() + Indent(index));
+    QStyledItemDelegate::paint(painter, indented, index);
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width() + Indent(index),
+            DirectoryListBox::kItemHeight};
+  }
+
+ private:
+  static int Indent(const QModelIndex& index) {
+    return index.data(DirectoryListBox::kLevelRole).toInt() * DirectoryListBox::kIndent;
+  }
+};
+
+// "/" stays; every other folder loses its trailing separators.
+std::string Normalised(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+QString DisplayText(const std::string& name) {
+  return QFile::decodeName(QByteArray::fromRawData(name.data(), qsizetype(name.size())));
+}
+
+}  // namespace
+
+DirectoryListBox::DirectoryListBox(QWidget* parent) : QListWidget(parent) {
+  setItemDelegate(new LevelDelegate(this));
+  setUniformItemSizes(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setIconSize(QSize(16, 16));
+  connect(this, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { openRow(row(item)); });
+}
+
+void DirectoryListBox::setDirectory(const std::string& requested) {
+  const std::string folder = Normalised(requested);
+  if (folder == directory_) return;
+  if (!platform::CanEnterFolder(folder)) {
+    // No message: the tree shows the folder it showed before, listed afresh.
+    rebuild();
+    emit changed();
+    return;
+  }
+  directory_ = folder;
+  rebuild();
+  if (file_list_ != nullptr) file_list_->setDirectory(directory_);
+  emit changed();
+}
+
+std::string DirectoryListBox::folderAt(int row) const {
+  const QListWidgetItem* entry = item(row);
+  if (entry == nullptr) return {};
+  return entry->data(kFolderRole).toByteArray().toStdString();
+}
+
+void DirectoryListBox::openRow(int row) {
+  if (row < 0 || row >= count()) return;
+  setDirectory(folderAt(row));
+}
+
+void DirectoryListBox::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    openRow(currentRow());
+    event->accept();
+    return;
+  }
+  QListWidget::keyPressEvent(event);
+}
+
+void DirectoryListBox::addEntry(const std::string& folder, const std::string& text, int level,
+                                bool open) {
+  auto* entry =
+      new QListWidgetItem(open ? OpenFolderIcon() : ClosedFolderIcon(), DisplayText(text), this);
+  entry->setData(kFolderRole, QByteArray::fromStdString(folder));
+  entry->setData(kLevelRole, level);
+}
+
+void DirectoryListBox::rebuild() {
+  clear();
+  if (directory_.empty()) return;
+
+  // The path from the root down, one open folder per level.
+  addEntry("/", "/", 0, true);
+  int level = 0;
+  std::string path;
+  for (std::size_t start = 1; start < directory_.size();) {
+    std::size_t end = directory_.find('/', start);
+    if (end == std::string::npos) end = directory_.size();
+    if (end > start) {
+      const std::string part = directory_.substr(start, end - start);
+      path += "/" + part;
+      addEntry(path, part, ++level, true);
+    }
+    start = end + 1;
+  }
+  const int current = count() - 1;
+
+  std::vector<std::string> folders = platform::ListFolder(directory_).listing.folders;
+  platform::SortForDisplay(folders);
+  for (const std::string& name : folders) addEntry(Join(directory_, name), name, level + 1, false);
+
+  setCurrentRow(current);
+}
+
+}  // namespace kestrova::widgets

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QListWidget>
-
 #include <string>
 
 namespace kestrova::widgets {
@@ -15,6 +14,12 @@ class DirectoryListBox : public QListWidget {
   Q_OBJECT
 
  public:
+  static constexpr int kItemHeight = 16;
+  static constexpr int kIndent = 8;  // pixels per level
+  // Each entry's folder, raw bytes in a QByteArray, and its level from the root.
+  static constexpr int kFolderRole = Qt::UserRole;
+  static constexpr int kLevelRole = Qt::UserRole + 1;
+
   explicit DirectoryListBox(QWidget* parent = nullptr);
 
   void setFileList(FileListBox* file_list) { file_list_ = file_list; }
@@ -26,8 +31,13 @@ class DirectoryListBox : public QListWidget {
   // and only then raises changed(). A folder that cannot be entered leaves the
   // tree on the folder it showed before, rebuilt, and changed() is still
   // raised; the file list is not touched then. Opening the current folder
-  // itself changes nothing.
+  // itself changes nothing. Folders are compared byte for byte.
   void setDirectory(const std::string& folder);
+
+  // The folder of an entry.
+  std::string folderAt(int row) const;
+  // Opens an entry, as a double-click or Enter on it does.
+  void openRow(int row);
 
  signals:
   void changed();
@@ -37,7 +47,7 @@ class DirectoryListBox : public QListWidget {
 
  private:
   void rebuild();
-  void openRow(int row);
+  void addEntry(const std::string& folder, const std::string& text, int level, bool open);
 
   FileListBox* file_list_ = nullptr;
   std::string directory_;

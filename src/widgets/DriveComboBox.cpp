@@ -1,1 +1,72 @@
-// Not written yet.
+#include "widgets/DriveComboBox.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include "widgets/DirectoryListBox.h"
+#include "widgets/icons.h"
+
+namespace kestrova::widgets {
+
+DriveComboBox::DriveComboBox(QWidget* parent) : QComboBox(parent) {
+  setIconSize(QSize(16, 16));
+  connect(this, &QComboBox::activated, this, &DriveComboBox::onActivated);
+}
+
+void DriveComboBox::setDirList(DirectoryListBox* dir_list) {
+  if (dir_list_ != nullptr) disconnect(dir_list_, nullptr, this, nullptr);
+  dir_list_ = dir_list;
+  if (dir_list_ == nullptr) return;
+  connect(dir_list_, &DirectoryListBox::changed, this, &DriveComboBox::followTree);
+  followTree();
+}
+
+void DriveComboBox::setVolumes(std::vector<platform::Volume> volumes) {
+  volumes_ = std::move(volumes);
+  clear();
+  for (const platform::Volume& volume : volumes_) {
+    const std::string text = platform::VolumeEntryText(volume);
+    addItem(VolumeIcon(volume.kind),
+            QFile::decodeName(QByteArray::fromRawData(text.data(), qsizetype(text.size()))));
+  }
+  followTree();
+}
+
+std::string DriveComboBox::folderOnVolume(const std::string& mount_path) const {
+  const auto it = last_folder_.find(mount_path);
+  return it != last_folder_.end() ? it->second : mount_path;
+}
+
+void DriveComboBox::showEvent(QShowEvent* event) {
+  if (volumes_.empty()) setVolumes(platform::MountedVolumes());
+  QComboBox::showEvent(event);
+}
+
+void DriveComboBox::showPopup() {
+  popup_shown_ = true;
+  QComboBox::showPopup();
+}
+
+void DriveComboBox::hidePopup() {
+  QComboBox::hidePopup();
+  popup_shown_ = false;
+}
+
+void DriveComboBox::onActivated(int index) {
+  if (dir_list_ == nullptr || index < 0 || index >= int(volumes_.size())) return;
+  // A pick the tree cannot follow leaves the picked entry showing.
+  picking_ = true;
+  dir_list_->setDirectory(folderOnVolume(volumes_[std::size_t(index)].mount_path));
+  picking_ = false;
+}
+
+void DriveComboBox::followTree() {
+  if (dir_list_ == nullptr || dir_list_->directory().empty()) return;
+  const std::string& folder = dir_list_->directory();
+  const platform::Volume* volume = platform::VolumeOfPath(volumes_, folder);
+  if (volume == nullptr) return;
+  last_folder_[volume->mount_path] = folder;
+  if (!picking_) setCurrentIndex(int(volume - volumes_.data()));
+}
+
+}  // namespace kestrova::widgets

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QComboBox>
-
 #include <map>
 #include <string>
 #include <vector>
@@ -14,7 +13,9 @@ class DirectoryListBox;
 
 // The volume selector: one entry per mounted volume, with a picture of its
 // kind. Picking one moves the linked folder tree to the last folder it showed
-// on that volume during this run (at first the mount path).
+// on that volume during this run (at first the mount path). When the tree
+// moves onto another volume by itself, the selector shows that volume; after a
+// pick that the tree could not follow, it keeps showing the picked one.
 class DriveComboBox : public QComboBox {
   Q_OBJECT
 
@@ -27,11 +28,17 @@ class DriveComboBox : public QComboBox {
   void setVolumes(std::vector<platform::Volume> volumes);
   const std::vector<platform::Volume>& volumes() const { return volumes_; }
 
+  // The folder a pick of the volume mounted at `mount_path` moves the tree to.
+  std::string folderOnVolume(const std::string& mount_path) const;
+
   // Whether the entry list is open (Esc then closes it and does nothing else).
   bool isPopupShown() const { return popup_shown_; }
 
   void showPopup() override;
   void hidePopup() override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   void onActivated(int index);
@@ -41,6 +48,7 @@ class DriveComboBox : public QComboBox {
   std::vector<platform::Volume> volumes_;
   std::map<std::string, std::string> last_folder_;  // mount path -> folder
   bool popup_shown_ = false;
+  bool picking_ = false;
 };
 
 }  // namespace kestrova::widgets

@@ -1,1 +1,225 @@
-// Not written yet.
+#include "widgets/FileListBox.h"
+
+#include <QAbstractListModel>
+#include <QByteArray>
+#include <QFile>
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <string_view>
+
+#include "platform/collation.h"
+#include "platform/listing.h"
+#include "widgets/icons.h"
+
+namespace kestrova::widgets {
+namespace {
+
+constexpr std::int64_t kTypeAheadPauseMs = 500;
+
+QString DisplayText(const std::string& name) {
+  return QFile::decodeName(QByteArray::fromRawData(name.data(), qsizetype(name.size())));
+}
+
+bool IsExecutable(std::string_view name) {
+  static constexpr std::array<std::string_view, 4> kExtensions = {".exe", ".com", ".bat", ".pif"};
+  if (name.size() < 4) return false;
+  std::string tail(name.substr(name.size() - 4));
+  std::transform(tail.begin(), tail.end(), tail.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+  return std::find(kExtensions.begin(), kExtensions.end(), tail) != kExtensions.end();
+}
+
+std::int64_t SteadyMilliseconds() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Rows of the standard height, whatever the font.
+class FixedHeightDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), FileListBox::kItemHeight};
+  }
+};
+
+}  // namespace
+
+// The names as raw bytes; the text shown is decoded only for the rows painted.
+class FileNameModel : public QAbstractListModel {
+ public:
+  using QAbstractListModel::QAbstractListModel;
+
+  const std::vector<std::string>& names() const { return names_; }
+
+  void setNames(std::vector<std::string> names) {
+    beginResetModel();
+    names_ = std::move(names);
+    endResetModel();
+  }
+
+  void setShowGlyphs(bool on) {
+    show_glyphs_ = on;
+    if (!names_.empty()) emit dataChanged(index(0), index(rowCount() - 1), {Qt::DecorationRole});
+  }
+
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : int(names_.size());
+  }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const std::string& name = names_[std::size_t(index.row())];
+    switch (role) {
+      case Qt::DisplayRole:
+      case Qt::ToolTipRole:
+        return DisplayText(name);
+      case Qt::DecorationRole:
+        if (!show_glyphs_) return {};
+        return IsExecutable(name) ? ExecutableFileIcon() : PlainFileIcon();
+      default:
+        return {};
+    }
+  }
+
+ private:
+  std::vector<std::string> names_;
+  bool show_glyphs_ = true;
+};
+
+FileListBox::FileListBox(QWidget* parent)
+    : QListView(parent), model_(new FileNameModel(this)), clock_(SteadyMilliseconds) {
+  setModel(model_);
+  setItemDelegate(new FixedHeightDelegate(this));
+  setUniformItemSizes(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setIconSize(QSize(16, 16));
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { selection_moved_ = true; });
+}
+
+FileListBox::~FileListBox() = default;
+
+void FileListBox::setDirectory(const std::string& folder) {
+  if (folder == directory_) return;
+  directory_ = folder;
+  if (read_) read();
+}
+
+std::span<const std::string> FileListBox::names() {
+  if (!read_) read();
+  return model_->names();
+}
+
+void FileListBox::reread() {
+  read();
+}
+
+std::optional<std::string> FileListBox::selectedName() const {
+  const QModelIndexList rows = selectionModel()->selectedRows();
+  if (rows.isEmpty()) return std::nullopt;
+  return model_->names()[std::size_t(rows.first().row())];
+}
+
+void FileListBox::setShowGlyphs(bool on) {
+  show_glyphs_ = on;
+  model_->setShowGlyphs(on);
+}
+
+void FileListBox::read() {
+  platform::ListingResult result = platform::ListFolder(directory_);
+  std::vector<std::string> names;
+  // A folder that cannot be read shows as empty; a partial listing would
+  // number the files it happened to reach.
+  if (result.ok()) {
+    names = std::move(result.listing.files);
+    platform::SortForDisplay(names);
+  }
+  read_ = true;
+  model_->setNames(std::move(names));
+  // Marks the current index as set, so that taking the focus does not make the
+  // first row current, and leaves nothing selected.
+  setCurrentIndex(QModelIndex());
+  selection_moved_ = false;
+  last_selected_.reset();
+  emit changed();
+}
+
+void FileListBox::showEvent(QShowEvent* event) {
+  if (!read_) read();
+  QListView::showEvent(event);
+}
+
+void FileListBox::keyboardSearch(const QString&) {}
+
+void FileListBox::keyPressEvent(QKeyEvent* event) {
+  const bool typed = event->key() == Qt::Key_Backspace ||
+                     (!event->text().isEmpty() && event->text().front().isPrint() &&
+                      !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)));
+  if (auto_complete_ && typed) {
+    typeAhead(event);
+    return;
+  }
+  selection_moved_ = false;
+  QListView::keyPressEvent(event);
+  afterInput();
+}
+
+void FileListBox::mousePressEvent(QMouseEvent* event) {
+  selection_moved_ = false;
+  QListView::mousePressEvent(event);
+  afterInput();
+}
+
+void FileListBox::mouseMoveEvent(QMouseEvent* event) {
+  selection_moved_ = false;
+  QListView::mouseMoveEvent(event);
+  afterInput();
+}
+
+void FileListBox::typeAhead(QKeyEvent* event) {
+  event->accept();
+  const std::int64_t now = clock_();
+  if (last_key_ms_ && now - *last_key_ms_ >= kTypeAheadPauseMs) search_.clear();
+  last_key_ms_ = now;
+
+  if (event->key() == Qt::Key_Backspace) {
+    search_.chop(1);
+    if (search_.isEmpty() && model_->rowCount() > 0) selectRow(0);
+    return;
+  }
+  search_ += event->text();
+  const auto& names = model_->names();
+  const auto match = std::find_if(names.begin(), names.end(), [this](const std::string& name) {
+    return DisplayText(name).startsWith(search_, Qt::CaseInsensitive);
+  });
+  if (match != names.end()) selectRow(int(match - names.begin()));
+}
+
+void FileListBox::selectRow(int row) {
+  selection_moved_ = false;
+  const QModelIndex index = model_->index(row);
+  selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+  scrollTo(index);
+  // Picking the name already selected moves nothing and so is no click.
+  afterInput();
+}
+
+void FileListBox::afterInput() {
+  if (!selection_moved_) return;
+  selection_moved_ = false;
+  if (!selectedName()) return;
+  emit nameClicked();
+  // The click handler may have read the list again, which leaves nothing
+  // selected and no name noted: then there is no change to report.
+  std::optional<std::string> selected = selectedName();
+  if (selected == last_selected_) return;
+  last_selected_ = std::move(selected);
+  emit changed();
+}
+
+}  // namespace kestrova::widgets

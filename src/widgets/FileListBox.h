@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QListView>
-
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,12 +19,14 @@ class FileListBox : public QListView {
   Q_OBJECT
 
  public:
+  static constexpr int kItemHeight = 16;
+
   explicit FileListBox(QWidget* parent = nullptr);
   ~FileListBox() override;
 
   // The list reads a folder it is given when the folder differs from its own
-  // (letter case ignored) and it has been read before; a folder given before
-  // the first reading is only stored.
+  // (compared byte for byte: Linux paths are case-sensitive) and it has been
+  // read before; a folder given before the first reading is only stored.
   void setDirectory(const std::string& folder);
   const std::string& directory() const { return directory_; }
 
@@ -36,6 +38,9 @@ class FileListBox : public QListView {
   // and leaves no name selected.
   void reread();
 
+  // The selected name, if any.
+  std::optional<std::string> selectedName() const;
+
   void setAutoComplete(bool on) { auto_complete_ = on; }
   bool autoComplete() const { return auto_complete_; }
   void setShowGlyphs(bool on);
@@ -43,6 +48,9 @@ class FileListBox : public QListView {
 
   // Milliseconds for the type-ahead's 500 ms rule; tests give their own clock.
   void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
+
+  // Type-ahead goes through keyPressEvent alone; the view's own search is off.
+  void keyboardSearch(const QString& search) override;
 
  signals:
   // After each reading, and when a click leaves a different name selected.
@@ -53,11 +61,15 @@ class FileListBox : public QListView {
  protected:
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
   void read();
+  void typeAhead(QKeyEvent* event);
   void selectRow(int row);
-  void onCurrentChanged(const QModelIndex& current);
+  // Called after input that may have moved the selection.
+  void afterInput();
 
   FileNameModel* model_;
   std::string directory_;
@@ -65,9 +77,10 @@ class FileListBox : public QListView {
   bool auto_complete_ = true;
   bool show_glyphs_ = true;
   std::function<std::int64_t()> clock_;
-  std::string search_;
-  std::int64_t last_key_ms_ = 0;
-  std::string last_selected_;
+  QString search_;
+  std::optional<std::int64_t> last_key_ms_;
+  std::optional<std::string> last_selected_;
+  bool selection_moved_ = false;
 };
 
 }  // namespace kestrova::widgets

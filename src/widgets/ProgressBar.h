@@ -14,6 +14,8 @@ class ProgressBar : public QProgressBar, public engine::ProgressIndicator {
   Q_OBJECT
 
  public:
+  static constexpr int kRepaintIntervalMs = 50;
+
   explicit ProgressBar(QWidget* parent = nullptr);
 
   const engine::ProgressRule& rule() const { return rule_; }
@@ -24,8 +26,12 @@ class ProgressBar : public QProgressBar, public engine::ProgressIndicator {
   void AdvanceBy(std::int32_t amount) override;
   void StepIt() override;
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   void show_rule();
+  void paintWhenDue();
 
   engine::ProgressRule rule_;
   QElapsedTimer since_paint_;

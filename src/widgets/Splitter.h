@@ -10,7 +10,8 @@ class AlignLayout;
 // bar as wide as the splitter follows it; on release the column on its left
 // takes the new width. The widest leaves minSize() pixels for `rest`; a
 // width of minSize() or less collapses the column, and the column's own
-// minimumWidth() then still holds.
+// minimumWidth() then still holds. A double-click on the splitter of a
+// collapsed column gives the column back the width it had before.
 class Splitter : public QWidget {
   Q_OBJECT
 
@@ -24,6 +25,9 @@ class Splitter : public QWidget {
   // The width a drag to `requested` gives the column, by the rules above.
   int resolveWidth(int requested) const;
 
+  // The dotted bar shown while dragging, null before the first drag.
+  QWidget* dragBar() const { return drag_bar_; }
+
  signals:
   void moved(int column_width);
 
@@ -32,14 +36,21 @@ class Splitter : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  // The column width asked for by the mouse at `event`.
+  int requestedWidth(const QMouseEvent* event) const;
+  void setColumnWidth(int width);
+
   AlignLayout* layout_ = nullptr;
   QWidget* column_ = nullptr;
   QWidget* rest_ = nullptr;
   QWidget* drag_bar_ = nullptr;
   int min_size_ = 30;
   int press_offset_ = 0;
+  bool dragging_ = false;
+  int width_before_collapse_ = 0;
 };
 
 }  // namespace kestrova::widgets

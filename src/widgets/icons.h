@@ -2,12 +2,15 @@
 
 #include <QIcon>
 
+#include "platform/volumes.h"
+
 namespace kestrova::widgets {
 
-// Small pictures of the file-browsing controls, drawn in code.
+// Small pictures of the file-browsing controls, 16 x 16, drawn in code.
 QIcon ExecutableFileIcon();
 QIcon PlainFileIcon();
 QIcon ClosedFolderIcon();
 QIcon OpenFolderIcon();
+QIcon VolumeIcon(platform::VolumeKind kind);
 
 }  // namespace kestrova::widgets
