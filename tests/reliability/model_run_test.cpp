@@ -292,7 +292,7 @@ RunReport RunCase(const Case& c) {
 
   // What the window does: list the files, sort them for display, select.
   const platform::ListingResult listing = platform::ListFolder(work);
-  if (!listing.ok()) return {true, "the folder could not be listed"};
+  if (!listing.ok()) return {true, "the folder could not be listed", {}};
   std::vector<std::string> listed = listing.listing.files;
   platform::SortForDisplay(listed);
   const std::vector<std::string> selected = engine::SelectByExtension(listed, c.settings.extension);
@@ -302,7 +302,7 @@ RunReport RunCase(const Case& c) {
     why << "selection differs from the model\n";
   }
   if (!engine::MayStart(c.settings.extension, static_cast<std::int32_t>(selected.size()))) {
-    return {false, why.str()};
+    return {false, why.str(), {}};
   }
 
   std::set<std::string> names;
