@@ -63,10 +63,17 @@ std::optional<std::int32_t> ParseDecimal(std::string_view text) {
   return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 
+std::string Message(std::string_view text) {
+  std::string message;
+  message.reserve(text.size() + 32);
+  message.append("'").append(text).append("' is not a valid integer value");
+  return message;
+}
+
 }  // namespace
 
 ConversionError::ConversionError(std::string_view text)
-    : std::runtime_error("'" + std::string(text) + "' is not a valid integer value"), text_(text) {}
+    : std::runtime_error(Message(text)), text_(text) {}
 
 std::int32_t ParseInteger(std::string_view text) {
   std::string_view rest = text;

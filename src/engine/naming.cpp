@@ -1,6 +1,8 @@
 #include "engine/naming.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 
 namespace kestrova::engine {
 
@@ -26,20 +28,32 @@ std::string PadNumber(std::string_view number_text, std::string_view fill_text,
   return result;
 }
 
-std::string ComposeNewName(std::string_view identifier, std::size_t index, std::int32_t start,
-                           std::int32_t width, bool in_front) {
+void AppendNewName(std::string& out, std::string_view identifier, std::size_t index,
+                   std::int32_t start, std::int32_t width, bool in_front) {
   // The sum wraps modulo 2^32, as the 32-bit addition it stands for does.
   const auto number = static_cast<std::int32_t>(static_cast<std::uint32_t>(start) +
                                                 static_cast<std::uint32_t>(index));
-  const std::string padded = PadNumber(std::to_string(number), "0", width);
+  std::array<char, 16> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+  const std::string_view number_text(digits.data(), static_cast<std::size_t>(end - digits.data()));
 
-  std::string result;
-  result.reserve(identifier.size() + padded.size());
-  if (in_front) {
-    result.append(identifier).append(padded);
-  } else {
-    result.append(padded).append(identifier);
+  if (in_front) out.append(identifier);
+  // PadNumber with the fill "0", without building the padded text apart.
+  if (width > 0) {
+    const auto wanted = static_cast<std::size_t>(width);
+    if (number_text.size() >= wanted) {
+      out.append(number_text.substr(number_text.size() - wanted));
+    } else {
+      out.append(wanted - number_text.size(), '0').append(number_text);
+    }
   }
+  if (!in_front) out.append(identifier);
+}
+
+std::string ComposeNewName(std::string_view identifier, std::size_t index, std::int32_t start,
+                           std::int32_t width, bool in_front) {
+  std::string result;
+  AppendNewName(result, identifier, index, start, width, in_front);
   return result;
 }
 

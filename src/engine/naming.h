@@ -9,8 +9,7 @@ namespace kestrova::engine {
 
 // fill_text repeated width times, then number_text; of that, the last width
 // bytes (the whole text when it is shorter). Empty for a width of 0 or less.
-std::string PadNumber(std::string_view number_text, std::string_view fill_text,
-                      std::int32_t width);
+std::string PadNumber(std::string_view number_text, std::string_view fill_text, std::int32_t width);
 
 // The new base name (no extension) of the file at a 0-based index: the
 // decimal text of start + index, taken modulo 2^32 as a signed 32-bit value,
@@ -18,6 +17,11 @@ std::string PadNumber(std::string_view number_text, std::string_view fill_text,
 // after it.
 std::string ComposeNewName(std::string_view identifier, std::size_t index, std::int32_t start,
                            std::int32_t width, bool in_front);
+
+// ComposeNewName appended to `out`, which a caller naming many files reuses
+// so that no name costs an allocation.
+void AppendNewName(std::string& out, std::string_view identifier, std::size_t index,
+                   std::int32_t start, std::int32_t width, bool in_front);
 
 // folder + "/" + name, with the folder text exactly as it reads: at the root
 // that gives "//name", which POSIX accepts.

@@ -21,21 +21,38 @@ struct NamingSettings {
   std::int32_t start = 0;
 };
 
-struct Paths {
-  std::string new_base;
-  std::string old_path;
-  std::string new_path;
-};
+// Forms the old and the new path of each file as folder + "/" + name, in
+// buffers kept across files, so that a run over many files allocates once.
+class PathComposer {
+ public:
+  PathComposer(const NamingSettings& naming, std::span<const std::string> selected)
+      : naming_(naming), selected_(selected) {
+    old_path_.append(naming.folder).append("/");
+    prefix_size_ = old_path_.size();
+    new_path_ = old_path_;
+  }
 
-Paths ComposePaths(const NamingSettings& naming, std::span<const std::string> selected,
-                   std::size_t index) {
-  Paths paths;
-  paths.new_base =
-      ComposeNewName(naming.identifier, index, naming.start, naming.width, naming.in_front);
-  paths.old_path = OldPath(naming.folder, selected[index]);
-  paths.new_path = NewPath(naming.folder, paths.new_base, naming.extension);
-  return paths;
-}
+  void Compose(std::size_t index) {
+    old_path_.resize(prefix_size_);
+    old_path_.append(selected_[index]);
+    new_path_.resize(prefix_size_);
+    AppendNewName(new_path_, naming_.identifier, index, naming_.start, naming_.width,
+                  naming_.in_front);
+    new_path_.append(".").append(naming_.extension);
+  }
+
+  const std::string& old_path() const { return old_path_; }
+  const std::string& new_path() const { return new_path_; }
+  // The new base + "." + extension.
+  std::string new_name() const { return new_path_.substr(prefix_size_); }
+
+ private:
+  const NamingSettings& naming_;
+  std::span<const std::string> selected_;
+  std::size_t prefix_size_ = 0;
+  std::string old_path_;
+  std::string new_path_;
+};
 
 // A "/" would send files into another folder, and a NUL would cut the path short.
 bool MayNameFiles(std::string_view identifier) {
@@ -74,10 +91,11 @@ RunOutcome RunRename(std::span<const std::string> selected, RunSettings& setting
   naming.extension = settings.ExtensionText();
   naming.in_front = settings.InFront();
 
+  PathComposer paths(naming, selected);
   for (std::size_t i = 0; i < selected.size(); ++i) {
     progress.StepIt();
-    const Paths paths = ComposePaths(naming, selected, i);
-    if (EqualsIgnoringAsciiCase(paths.old_path, paths.new_path)) {
+    paths.Compose(i);
+    if (EqualsIgnoringAsciiCase(paths.old_path(), paths.new_path())) {
       return Refusal(RunStatus::Conflict, kConflictMessage, i);
     }
   }
@@ -85,13 +103,11 @@ RunOutcome RunRename(std::span<const std::string> selected, RunSettings& setting
   RunOutcome outcome;
   for (std::size_t i = 0; i < selected.size(); ++i) {
     progress.StepIt();
-    Paths paths = ComposePaths(naming, selected, i);
-    RenameResult result = renamer.Rename(paths.old_path, paths.new_path);
+    paths.Compose(i);
+    RenameResult result = renamer.Rename(paths.old_path(), paths.new_path());
     // Renaming never replaces, so a name taken by another file fails here and the run goes on.
-    if (!result.ok()) {
-      outcome.failures.push_back(
-          {selected[i], std::move(paths.new_base) + "." + naming.extension, std::move(result)});
-    }
+    if (!result.ok())
+      outcome.failures.push_back({selected[i], paths.new_name(), std::move(result)});
   }
   if (!outcome.failures.empty()) outcome.message = FailureReport(outcome.failures);
   return outcome;

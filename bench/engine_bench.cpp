@@ -1,0 +1,242 @@
+// The rename run and the extension selection over 100,000 files, each set
+// against a plain loop doing the same work, measured in the same run.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/naming.h"
+#include "engine/rename_run.h"
+#include "engine/selection.h"
+#include "platform/renamer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using kestrova::engine::RunStatus;
+
+constexpr std::size_t kFiles = 100'000;
+constexpr std::int32_t kWidth = 6;
+
+// A fresh folder on tmpfs, removed with everything in it.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    const char* base = std::getenv("KESTROVA_BENCH_DIR");
+    std::string templ = (fs::path(base != nullptr ? base : "/dev/shm") / "engine-XXXXXX").string();
+    if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed: " + templ);
+    path_ = templ;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The names the engine gives with this identifier: "<identifier>000000.txt", ...
+std::vector<std::string> NumberedNames(std::string_view identifier) {
+  std::vector<std::string> names;
+  names.reserve(kFiles);
+  for (std::size_t i = 0; i < kFiles; ++i) {
+    names.push_back(kestrova::engine::ComposeNewName(identifier, i, 0, kWidth, true) + ".txt");
+  }
+  return names;
+}
+
+class Settings : public kestrova::engine::RunSettings {
+ public:
+  Settings(std::string folder, std::string identifier)
+      : folder_(std::move(folder)), identifier_(std::move(identifier)) {}
+  std::string FolderText() override { return folder_; }
+  std::string ExtensionText() override { return "txt"; }
+  std::string IdentifierText() override { return identifier_; }
+  bool InFront() override { return true; }
+  std::string WidthText() override { return std::to_string(kWidth); }
+  std::string StartText() override { return "0"; }
+
+ private:
+  std::string folder_;
+  std::string identifier_;
+};
+
+class Progress : public kestrova::engine::ProgressIndicator {
+ public:
+  void SetMaximum(std::int32_t maximum) override { rule_.SetMaximum(maximum); }
+  void SetStep(std::int32_t step) override { rule_.SetStep(step); }
+  void AdvanceBy(std::int32_t amount) override { rule_.AdvanceBy(amount); }
+  void StepIt() override { rule_.StepIt(); }
+
+ private:
+  kestrova::engine::ProgressRule rule_;
+};
+
+std::vector<std::string> FullPaths(const std::string& folder,
+                                   const std::vector<std::string>& names) {
+  std::vector<std::string> paths;
+  paths.reserve(names.size());
+  for (const std::string& name : names) paths.push_back(folder + "/" + name);
+  return paths;
+}
+
+// The baseline: the system call alone, over paths formed beforehand.
+void PlainRenames(const std::vector<std::string>& from, const std::vector<std::string>& to) {
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    if (::renameat2(AT_FDCWD, from[i].c_str(), AT_FDCWD, to[i].c_str(), RENAME_NOREPLACE) != 0) {
+      throw std::runtime_error("renameat2 failed: " + from[i]);
+    }
+  }
+}
+
+double Seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+// Each iteration renames the a- names to b- names and back again, once with
+// the plain loop and once with the engine, so both work on a folder of the
+// same size and no file has to be made again. The order alternates so that
+// neither side always runs on the caches the other left.
+void BM_RenameRunAgainstPlainLoop(benchmark::State& state) {
+  ScratchFolder folder;
+  const std::vector<std::string> a_names = NumberedNames("a-");
+  const std::vector<std::string> b_names = NumberedNames("b-");
+  const std::vector<std::string> a_paths = FullPaths(folder.path(), a_names);
+  const std::vector<std::string> b_paths = FullPaths(folder.path(), b_names);
+  for (const std::string& path : a_paths) {
+    const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot create " + path);
+    ::close(fd);
+  }
+  const auto renamer = kestrova::platform::MakeNoReplaceRenamer();
+  Settings to_a(folder.path(), "a-");
+  Settings to_b(folder.path(), "b-");
+
+  // One round untimed, so that both sides start from warm caches.
+  PlainRenames(a_paths, b_paths);
+  PlainRenames(b_paths, a_paths);
+
+  double plain_total = 0;
+  double engine_total = 0;
+  bool plain_first = true;
+  for (auto _ : state) {
+    Clock::duration plain{};
+    Clock::duration engine{};
+    const auto timed = [](Clock::duration& total, const auto& work) {
+      const auto begin = Clock::now();
+      work();
+      total += Clock::now() - begin;
+    };
+    bool all_renamed = true;
+    const auto engine_run = [&](const std::vector<std::string>& names, Settings& settings) {
+      Progress progress;
+      const auto outcome = kestrova::engine::RunRename(names, settings, progress, *renamer);
+      all_renamed = all_renamed && outcome.status == RunStatus::Done && outcome.failures.empty();
+    };
+    if (plain_first) {
+      timed(plain, [&] { PlainRenames(a_paths, b_paths); });
+      timed(engine, [&] { engine_run(b_names, to_a); });
+    } else {
+      timed(engine, [&] { engine_run(a_names, to_b); });
+      timed(plain, [&] { PlainRenames(b_paths, a_paths); });
+    }
+    plain_first = !plain_first;
+    if (!all_renamed) {
+      state.SkipWithError("the engine's run did not rename every file");
+      break;
+    }
+    plain_total += Seconds(plain);
+    engine_total += Seconds(engine);
+    state.SetIterationTime(Seconds(engine));
+  }
+  state.counters["files"] = static_cast<double>(kFiles);
+  state.counters["plain_ms"] = 1000 * plain_total / static_cast<double>(state.iterations());
+  state.counters["engine_ms"] = 1000 * engine_total / static_cast<double>(state.iterations());
+  state.counters["ratio"] = engine_total / plain_total;
+}
+BENCHMARK(BM_RenameRunAgainstPlainLoop)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+// A folder of mixed types, a quarter of them .txt.
+std::vector<std::string> MixedNames() {
+  static constexpr const char* kExtensions[] = {"txt", "jpg", "TXT.bak", "doc"};
+  std::vector<std::string> names;
+  names.reserve(kFiles);
+  for (std::size_t i = 0; i < kFiles; ++i) {
+    names.push_back("file-" + std::to_string(i) + "." + kExtensions[i % 4]);
+  }
+  return names;
+}
+
+// The extension box's whole change handling, with a window that does nothing
+// but hold its text and the listed names.
+class Window : public kestrova::engine::ExtensionWindow {
+ public:
+  explicit Window(std::vector<std::string> names) : names_(std::move(names)) {}
+  std::string Text() override { return "txt"; }
+  void SetText(std::string_view) override {}
+  std::span<const std::string> ListedNames() override { return names_; }
+  void SetCountLabel(std::string_view text) override { benchmark::DoNotOptimize(text.data()); }
+  void SetStartEnabled(bool enabled) override { benchmark::DoNotOptimize(enabled); }
+  void SetProgressPosition(std::int32_t position) override { benchmark::DoNotOptimize(position); }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+// The baseline: copying the names that end in ".txt", exact case, one dot
+// assumed, with nothing else done.
+std::vector<std::string> PlainSelect(const std::vector<std::string>& names) {
+  std::vector<std::string> chosen;
+  for (const std::string& name : names) {
+    if (name.ends_with(".txt")) chosen.push_back(name);
+  }
+  return chosen;
+}
+
+void BM_SelectionAgainstPlainLoop(benchmark::State& state) {
+  const std::vector<std::string> names = MixedNames();
+  Window window(names);
+  const std::vector<std::string> reserved(kestrova::engine::kReservedExtensions.begin(),
+                                          kestrova::engine::kReservedExtensions.end());
+  std::vector<std::string> selected;
+  double plain_total = 0;
+  double engine_total = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    std::vector<std::string> chosen = PlainSelect(names);
+    benchmark::DoNotOptimize(chosen.data());
+    const auto t1 = Clock::now();
+    kestrova::engine::HandleExtensionChange(window, reserved, selected);
+    benchmark::DoNotOptimize(selected.data());
+    const auto t2 = Clock::now();
+    plain_total += Seconds(t1 - t0);
+    engine_total += Seconds(t2 - t1);
+    state.SetIterationTime(Seconds(t2 - t1));
+  }
+  if (selected.size() != kFiles / 4) state.SkipWithError("wrong selection");
+  state.counters["names"] = static_cast<double>(kFiles);
+  state.counters["plain_ms"] = 1000 * plain_total / static_cast<double>(state.iterations());
+  state.counters["engine_ms"] = 1000 * engine_total / static_cast<double>(state.iterations());
+  state.counters["ratio"] = engine_total / plain_total;
+}
+BENCHMARK(BM_SelectionAgainstPlainLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
