@@ -14,6 +14,16 @@
 
 TForm2* Form2 = nullptr;
 
+// The pictures are compiled into the static kestrova_ui library, whose resource
+// object nothing else refers to; registering them here, before main runs, links
+// them into every program that has the help window, and the main window finds
+// its icon when it is created first.
+static int RegisterPictures() {
+  Q_INIT_RESOURCE(kestrova);
+  return 0;
+}
+[[maybe_unused]] static const int picturesRegistered = RegisterPictures();
+
 namespace {
 
 // The usage text, line by line. Leading and trailing spaces belong to the lines;
@@ -86,8 +96,8 @@ TForm2::TForm2(QWidget* mainWindow)
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   ui->setupUi(this);
-  // The layout file gives a window its size only; the client area's place is ours.
-  setGeometry(QRect(QPoint(260, 124), size()));
+  // The position is that of the frame; uic sets only the inner size.
+  move(260, 124);
   setFixedSize(size());
   ApplyFontsAndColours();
 

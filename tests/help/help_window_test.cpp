@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QUrl>
 #include <memory>
 #include <string>
@@ -73,7 +74,8 @@ TEST_F(HelpWindow, IsAFixedSizeWindowCaptionedInChinese) {
   EXPECT_EQ(help->windowTitle(), QStringLiteral("帮助说明"));
   EXPECT_TRUE(help->isWindow());
   EXPECT_FALSE(help->isVisible());
-  EXPECT_EQ(help->geometry(), QRect(260, 124, 443, 327));
+  EXPECT_EQ(help->pos(), QPoint(260, 124));
+  EXPECT_EQ(help->size(), QSize(443, 327));
   EXPECT_EQ(help->minimumSize(), QSize(443, 327));
   EXPECT_EQ(help->maximumSize(), QSize(443, 327));
 }
@@ -91,6 +93,7 @@ struct FixedControl {
   const char* name;
   const char* className;
   QRect geometry;
+  friend void PrintTo(const FixedControl& row, std::ostream* out) { *out << row.name; }
 };
 
 class HelpFixedControl : public HelpWindow, public ::testing::WithParamInterface<FixedControl> {};
@@ -119,6 +122,7 @@ struct LabelRow {
   QColor colour;
   int pixelSize;
   bool bold;
+  friend void PrintTo(const LabelRow& row, std::ostream* out) { *out << row.name; }
 };
 
 class HelpLabel : public HelpWindow, public ::testing::WithParamInterface<LabelRow> {};
@@ -237,6 +241,7 @@ struct UsageLine {
   int number;  // from 1
   const char* name;
   std::string text;
+  friend void PrintTo(const UsageLine& row, std::ostream* out) { *out << row.name; }
 };
 
 class HelpUsageText : public HelpWindow, public ::testing::WithParamInterface<UsageLine> {};
@@ -285,6 +290,15 @@ TEST_F(HelpWindow, UsageTextHasSeventeenLinesAndNothingMore) {
   EXPECT_EQ(memo->document()->blockCount(), 17);
 }
 
+// The margins are narrow enough that no line of the text wraps in the box.
+TEST_F(HelpWindow, EveryLineOfTheTextFitsTheWidthOfTheBox) {
+  openHelp();
+  auto* memo = control<QPlainTextEdit>("Memo1");
+  ASSERT_NE(memo, nullptr);
+  for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next())
+    EXPECT_EQ(block.layout()->lineCount(), 1) << "line " << block.blockNumber() + 1;
+}
+
 TEST_F(HelpWindow, MemoHasTheFocusWhenFirstShown) {
   openHelp();
   EXPECT_EQ(QApplication::focusWidget(), control<QWidget>("Memo1"));
@@ -306,6 +320,7 @@ struct KeyRow {
   const char* focus;
   Qt::Key key;
   bool closes;
+  friend void PrintTo(const KeyRow& row, std::ostream* out) { *out << row.name; }
 };
 
 class HelpKey : public HelpWindow, public ::testing::WithParamInterface<KeyRow> {};
@@ -343,6 +358,7 @@ TEST_F(HelpWindow, StaysUsableWhileTheMainWindowIsDisabled) {
 struct CloseRow {
   const char* name;
   void (*close)(TForm2&);
+  friend void PrintTo(const CloseRow& row, std::ostream* out) { *out << row.name; }
 };
 
 class HelpClose : public HelpWindow, public ::testing::WithParamInterface<CloseRow> {};

@@ -1,0 +1,120 @@
+// The help window together with the real main window: opening it, closing it,
+// and the main window taking no input meanwhile.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <string>
+
+#include "../ui/window_fixture.h"
+#include "Help.h"
+
+namespace kestrova::testing {
+namespace {
+
+template <typename Base = ::testing::Test>
+class WithHelp : public WindowFixture<Base> {
+ protected:
+  void Open() {
+    this->OpenWindow({"a.txt", "b.txt"});
+    help_ = new TForm2(this->window_.get());
+    this->window_->setHelpWindow(help_);
+  }
+  void ExpectHelpOpen() {
+    EXPECT_TRUE(help_->isVisible());
+    EXPECT_FALSE(this->window_->isEnabled());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(help_));
+  }
+  void ExpectHelpClosed() {
+    ASSERT_FALSE(help_.isNull());
+    EXPECT_FALSE(help_->isVisible());
+    EXPECT_TRUE(this->window_->isEnabled());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(this->window_.get()));
+  }
+
+  QPointer<TForm2> help_;
+};
+
+struct Way {
+  const char* name;
+  void (*act)(QWidget& main, TForm2& help);
+  friend void PrintTo(const Way& way, std::ostream* out) { *out << way.name; }
+};
+
+std::string WayName(const ::testing::TestParamInfo<Way>& info) {
+  return info.param.name;
+}
+
+class Opening : public WithHelp<::testing::TestWithParam<Way>> {};
+
+TEST_P(Opening, DisablesTheMainWindowAndShowsTheHelp) {
+  Open();
+  ASSERT_FALSE(Control("TestButton")->isEnabled()) << "no extension typed yet";
+  GetParam().act(*window_, *help_);
+  ExpectHelpOpen();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, Opening,
+    ::testing::Values(Way{"HelpButton",
+                          [](QWidget& main, TForm2&) {
+                            QTest::mouseClick(main.findChild<QPushButton*>("CreateButton"),
+                                              Qt::LeftButton);
+                          }},
+                      Way{"EscWhileStartIsDisabled",
+                          [](QWidget& main, TForm2&) {
+                            QTest::keyClick(main.findChild<QLineEdit*>("Edit3"), Qt::Key_Escape);
+                          }}),
+    WayName);
+
+class Closing : public WithHelp<::testing::TestWithParam<Way>> {};
+
+TEST_P(Closing, EnablesTheMainWindowAndBringsItToTheFront) {
+  Open();
+  QTest::mouseClick(Control<QPushButton>("CreateButton"), Qt::LeftButton);
+  ExpectHelpOpen();
+  GetParam().act(*window_, *help_);
+  ExpectHelpClosed();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, Closing,
+                         ::testing::Values(Way{"OkButton",
+                                               [](QWidget&, TForm2& help) {
+                                                 QTest::mouseClick(
+                                                     help.findChild<QPushButton*>("Button1"),
+                                                     Qt::LeftButton);
+                                               }},
+                                           Way{"CloseButton",
+                                               [](QWidget&, TForm2& help) { help.close(); }}),
+                         WayName);
+
+class WhileHelpIsOpen : public WithHelp<> {};
+
+TEST_F(WhileHelpIsOpen, TheMainWindowTakesNoClicksOrKeys) {
+  Open();
+  auto* identifier = Control<QLineEdit>("Edit3");
+  const QString before = identifier->text();
+  QTest::mouseClick(Control<QPushButton>("CreateButton"), Qt::LeftButton);
+  ExpectHelpOpen();
+
+  QTest::keyClicks(identifier, QStringLiteral("xyz"));
+  QTest::keyClick(identifier, Qt::Key_Escape);
+  QTest::mouseClick(Control<QPushButton>("SelectButton"), Qt::LeftButton);
+  EXPECT_EQ(identifier->text(), before);
+  EXPECT_TRUE(window_->isVisible()) << "the exit button must not work";
+  EXPECT_TRUE(help_->isVisible());
+  EXPECT_TRUE(help_->isEnabled());
+
+  // The same input works once the help window is closed.
+  QTest::mouseClick(help_->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+  ExpectHelpClosed();
+  identifier->setFocus();
+  QTest::keyClicks(identifier, QStringLiteral("xyz"));
+  EXPECT_EQ(identifier->text(), before + QStringLiteral("xyz"));
+}
+
+}  // namespace
+}  // namespace kestrova::testing
