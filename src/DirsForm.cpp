@@ -131,19 +131,20 @@ void TForm1::ApplyFontAndFrame() {
 }
 
 void TForm1::ArrangePanels() {
-  layout_ = new widgets::AlignLayout(ui->ClientArea);
-  layout_->addAligned(ui->Panel1, widgets::Align::Top, 32);
-  layout_->addAligned(ui->Panel3, widgets::Align::Bottom, 32);
-  layout_->addAligned(ui->Panel2, widgets::Align::Left, 160);
-  layout_->addAligned(ui->Splitter1, widgets::Align::Left, 2);
-  layout_->addAligned(ui->Panel4, widgets::Align::Left, kFileColumnWidth);
-  layout_->addAligned(ui->Splitter2, widgets::Align::Left, 2);
-  layout_->addAligned(ui->Panel5, widgets::Align::Client, 0);
-  ui->Splitter1->attach(layout_, ui->Panel2, ui->Panel5);
-  ui->Splitter2->attach(layout_, ui->Panel4, ui->Panel5);
+  // The window may be made smaller than its content, which then scrolls.
+  ui->FormLayout->setSizeConstraint(QLayout::SetNoConstraint);
+  auto* layout = new widgets::AlignLayout(ui->ClientArea);
+  layout->addAligned(ui->Panel1, widgets::Align::Top, 32);
+  layout->addAligned(ui->Panel3, widgets::Align::Bottom, 32);
+  layout->addAligned(ui->Panel2, widgets::Align::Left, 160);
+  layout->addAligned(ui->Splitter1, widgets::Align::Left, 2);
+  layout->addAligned(ui->Panel4, widgets::Align::Left, 180);
+  layout->addAligned(ui->Splitter2, widgets::Align::Left, 2);
+  layout->addAligned(ui->Panel5, widgets::Align::Client, 0);
+  ui->Splitter1->attach(layout, ui->Panel2, ui->Panel5);
+  ui->Splitter2->attach(layout, ui->Panel4, ui->Panel5);
   ui->Panel2->installEventFilter(this);
   ui->Panel4->installEventFilter(this);
-  ui->Splitter2->installEventFilter(this);
   FitListToColumn(ui->Panel2);
   FitListToColumn(ui->Panel4);
 }
@@ -323,14 +324,6 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       break;
     case QEvent::MouseButtonPress:
       if (watched == ui->Edit2) btnBrowseClick();
-      break;
-    case QEvent::MouseButtonDblClick:
-      // The way back for a collapsed file-list column.
-      if (watched == ui->Splitter2 && layout_->extent(ui->Panel4) == 0) {
-        const int room = ui->Panel5->width() - ui->Splitter2->minSize();
-        layout_->setExtent(ui->Panel4, std::min(kFileColumnWidth, std::max(0, room)));
-        return true;
-      }
       break;
     case QEvent::KeyPress:
       if (qobject_cast<QPushButton*>(watched)) {

@@ -12,10 +12,6 @@ namespace Ui {
 class TForm1;
 }
 
-namespace kestrova::widgets {
-class AlignLayout;
-}
-
 // The main window: the working folder, the extension box, the new-name
 // settings and the start, help and exit buttons.
 class TForm1 : public QWidget {
@@ -35,10 +31,6 @@ class TForm1 : public QWidget {
   const std::vector<std::string>& selectedFiles() const { return SelectedFiles; }
   const std::vector<std::string>& reservedExtensions() const { return ReservedExtensions; }
   const std::string& startFolder() const { return StartFolder; }
-
-  // The design width of the file-list column, given back to it when the
-  // user double-clicks its collapsed splitter.
-  static constexpr int kFileColumnWidth = 180;
 
  public slots:
   void FormCreate();
@@ -69,7 +61,6 @@ class TForm1 : public QWidget {
   std::string FolderText() const;
 
   std::unique_ptr<Ui::TForm1> ui;
-  kestrova::widgets::AlignLayout* layout_ = nullptr;  // owned by the client area
   QPointer<QWidget> help_;
   std::unique_ptr<kestrova::engine::Renamer> renamer_;
 
