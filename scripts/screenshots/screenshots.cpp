@@ -48,7 +48,8 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-  QTemporaryDir root;
+  // A short name, since the folder tree shows the whole path.
+  QTemporaryDir root(QDir::tempPath() + QStringLiteral("/demo-XXXXXX"));
   const QString demo = root.path() + QStringLiteral("/旅行照片");
   if (!root.isValid() || !QDir().mkpath(demo) || !MakeDemoFolder(demo) || !QDir::setCurrent(demo)) {
     std::fprintf(stderr, "kestrova_screenshots: cannot make the demo folder\n");
