@@ -24,6 +24,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -99,16 +100,6 @@ QStringList ButtonTexts(const QMessageBox& box) {
 
 enum class Start { Click, Escape };
 
-// A QApplication on the offscreen platform, unless the test's main made one.
-void EnsureApplication() {
-  if (QApplication::instance()) return;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "workflow_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-}
-
 // Types text as a user would: ASCII by key presses, anything else through the
 // input method, the way Chinese reaches a box.
 void TypeText(QWidget* widget, const QString& text) {
@@ -125,10 +116,8 @@ void TypeText(QWidget* widget, const QString& text) {
 
 // A real temporary folder as the process's current folder, the window opened
 // on it, and every message box recorded and closed with OK.
-class WindowTest : public ::testing::Test {
+class WorkflowTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { EnsureApplication(); }
-
   void SetUp() override {
     QCoreApplication::setApplicationName(QStringLiteral("Kestrova"));
     ASSERT_TRUE(temp_.isValid());
@@ -224,6 +213,15 @@ class WindowTest : public ::testing::Test {
   std::function<void()> on_dialog_;  // runs while a dialog is up
 };
 
+// Rows print as their names in test output.
+template <typename Row>
+requires requires(const Row& row) {
+  row.name;
+}
+void PrintTo(const Row& row, std::ostream* os) {
+  *os << row.name;
+}
+
 template <typename Row>
 std::string RowName(const ::testing::TestParamInfo<Row>& info) {
   return info.param.name;
@@ -232,7 +230,7 @@ std::string RowName(const ::testing::TestParamInfo<Row>& info) {
 // ---------------------------------------------------------------------------
 // The window as first shown
 
-TEST_F(WindowTest, FirstShownStateCountsNothingAndWaitsForAnExtension) {
+TEST_F(WorkflowTest, FirstShownStateCountsNothingAndWaitsForAnExtension) {
   for (const char* name : {"a.txt", "b.txt", "c.md"}) AddFile(name);
   ASSERT_NO_FATAL_FAILURE(Open());
 
@@ -257,7 +255,7 @@ TEST_F(WindowTest, FirstShownStateCountsNothingAndWaitsForAnExtension) {
   EXPECT_TRUE(shown_.empty());
 }
 
-TEST_F(WindowTest, ExitButtonClosesTheWindow) {
+TEST_F(WorkflowTest, ExitButtonClosesTheWindow) {
   ASSERT_NO_FATAL_FAILURE(Open());
   QTest::mouseClick(Button("SelectButton"), Qt::LeftButton);
   EXPECT_FALSE(window_->isVisible());
@@ -342,7 +340,7 @@ const RunRow kRuns[] = {
      .renamed = {{"abc", "A-000.abc"}}},
 };
 
-class CompleteRunTest : public WindowTest, public ::testing::WithParamInterface<RunRow> {};
+class CompleteRunTest : public WorkflowTest, public ::testing::WithParamInterface<RunRow> {};
 
 TEST_P(CompleteRunTest, RenamesTheChosenFilesAndResetsTheWindow) {
   const RunRow& row = GetParam();
@@ -378,9 +376,9 @@ TEST_P(CompleteRunTest, RenamesTheChosenFilesAndResetsTheWindow) {
   EXPECT_EQ(Label3(), kEmptyExtensionLabel);
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, CompleteRunTest, ::testing::ValuesIn(kRuns), RowName<RunRow>);
+INSTANTIATE_TEST_SUITE_P(Workflow, CompleteRunTest, ::testing::ValuesIn(kRuns), RowName<RunRow>);
 
-TEST_F(WindowTest, RepeatedRunIsRefusedAndAnotherIdentifierRunsAtOnce) {
+TEST_F(WorkflowTest, RepeatedRunIsRefusedAndAnotherIdentifierRunsAtOnce) {
   for (const char* name : {"c.txt", "a.txt", "b.txt"}) AddFile(name);
   ASSERT_NO_FATAL_FAILURE(Open());
   Type("Edit3", "A-");
@@ -440,10 +438,10 @@ const StopRow kStops[] = {
      .bar = {0, 2},
      .chosen = {"A-000.TXT"}},
     {.name = "conflict_at_second_file",
-     .files = {"a.txt", "A-001.txt"},
+     .files = {"A-001.txt", "A-000x.txt"},
      .message = kConflictText,
      .bar = {1, 4},
-     .chosen = {"a.txt", "A-001.txt"}},
+     .chosen = {"A-000x.txt", "A-001.txt"}},
     {.name = "identifier_naming_a_subfolder",
      .files = {"a.txt", "b.txt"},
      .folders = {"sub"},
@@ -471,7 +469,7 @@ const StopRow kStops[] = {
      .chosen = {"a.txt"}},
 };
 
-class StoppedRunTest : public WindowTest, public ::testing::WithParamInterface<StopRow> {};
+class StoppedRunTest : public WorkflowTest, public ::testing::WithParamInterface<StopRow> {};
 
 TEST_P(StoppedRunTest, ShowsTheErrorRenamesNothingAndKeepsTheWindow) {
   const StopRow& row = GetParam();
@@ -511,7 +509,7 @@ TEST_P(StoppedRunTest, ShowsTheErrorRenamesNothingAndKeepsTheWindow) {
   EXPECT_EQ(shown_.size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, StoppedRunTest, ::testing::ValuesIn(kStops), RowName<StopRow>);
+INSTANTIATE_TEST_SUITE_P(Workflow, StoppedRunTest, ::testing::ValuesIn(kStops), RowName<StopRow>);
 
 // ---------------------------------------------------------------------------
 // Number boxes that do not hold an integer
@@ -532,7 +530,7 @@ const ConversionRow kConversions[] = {
     {"width_read_before_start", "w", "s", "w"},
 };
 
-class ConversionErrorTest : public WindowTest,
+class ConversionErrorTest : public WorkflowTest,
                             public ::testing::WithParamInterface<ConversionRow> {};
 
 TEST_P(ConversionErrorTest, ReachesTheErrorDisplayAndRenamesNothing) {
@@ -558,7 +556,7 @@ TEST_P(ConversionErrorTest, ReachesTheErrorDisplayAndRenamesNothing) {
   EXPECT_TRUE(Button("TestButton")->isEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, ConversionErrorTest, ::testing::ValuesIn(kConversions),
+INSTANTIATE_TEST_SUITE_P(Workflow, ConversionErrorTest, ::testing::ValuesIn(kConversions),
                          RowName<ConversionRow>);
 
 // ---------------------------------------------------------------------------
@@ -622,7 +620,7 @@ const FailureRow kFailures[] = {
     ManyTooLong(),
 };
 
-class FailureReportTest : public WindowTest, public ::testing::WithParamInterface<FailureRow> {};
+class FailureReportTest : public WorkflowTest, public ::testing::WithParamInterface<FailureRow> {};
 
 TEST_P(FailureReportTest, ListsWhatFailedAndWhyThenReadsTheListAgain) {
   const FailureRow& row = GetParam();
@@ -660,7 +658,7 @@ TEST_P(FailureReportTest, ListsWhatFailedAndWhyThenReadsTheListAgain) {
   EXPECT_FALSE(Button("TestButton")->isEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, FailureReportTest, ::testing::ValuesIn(kFailures),
+INSTANTIATE_TEST_SUITE_P(Workflow, FailureReportTest, ::testing::ValuesIn(kFailures),
                          RowName<FailureRow>);
 
 // ---------------------------------------------------------------------------
@@ -707,7 +705,7 @@ const TypingRow kTyping[] = {
     {"two_chinese_characters_too_long", {"x.文件"}, "文件", "", kEmptyExtensionLabel, false},
 };
 
-class TypingTest : public WindowTest, public ::testing::WithParamInterface<TypingRow> {};
+class TypingTest : public WorkflowTest, public ::testing::WithParamInterface<TypingRow> {};
 
 TEST_P(TypingTest, SelectsCountsAndEnablesTheStartButton) {
   const TypingRow& row = GetParam();
@@ -720,9 +718,9 @@ TEST_P(TypingTest, SelectsCountsAndEnablesTheStartButton) {
   EXPECT_EQ(Button("TestButton")->isEnabled(), row.start_enabled);
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, TypingTest, ::testing::ValuesIn(kTyping), RowName<TypingRow>);
+INSTANTIATE_TEST_SUITE_P(Workflow, TypingTest, ::testing::ValuesIn(kTyping), RowName<TypingRow>);
 
-TEST_F(WindowTest, TypingEXEEmptiesTheBoxAtTheThirdLetter) {
+TEST_F(WorkflowTest, TypingEXEEmptiesTheBoxAtTheThirdLetter) {
   for (const char* name : {"a.ex", "b.EX", "c.exe", "d.e"}) AddFile(name);
   ASSERT_NO_FATAL_FAILURE(Open());
   struct Step {
@@ -757,7 +755,7 @@ const FolderChangeRow kFolderChanges[] = {
     {"with_an_empty_box", "", TotalLabel(12)},
 };
 
-class FolderChangeTest : public WindowTest,
+class FolderChangeTest : public WorkflowTest,
                          public ::testing::WithParamInterface<FolderChangeRow> {};
 
 TEST_P(FolderChangeTest, ListsTheNewFolderAndEmptiesTheBox) {
@@ -786,7 +784,7 @@ TEST_P(FolderChangeTest, ListsTheNewFolderAndEmptiesTheBox) {
   EXPECT_EQ(Listed(), inner_files);
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, FolderChangeTest, ::testing::ValuesIn(kFolderChanges),
+INSTANTIATE_TEST_SUITE_P(Workflow, FolderChangeTest, ::testing::ValuesIn(kFolderChanges),
                          RowName<FolderChangeRow>);
 
 enum class Reread { RefreshButton, ClickIntoExtensionBox, ClickOnFileName, TypeAheadInFileList };
@@ -809,7 +807,7 @@ const RereadRow kRereads[] = {
     {"type_ahead_in_file_list", Reread::TypeAheadInFileList, "txt", kEmptyExtensionLabel},
 };
 
-class RereadTest : public WindowTest, public ::testing::WithParamInterface<RereadRow> {};
+class RereadTest : public WorkflowTest, public ::testing::WithParamInterface<RereadRow> {};
 
 TEST_P(RereadTest, ListsTheFolderAgainAndLeavesNoNameSelected) {
   const RereadRow& row = GetParam();
@@ -845,7 +843,7 @@ TEST_P(RereadTest, ListsTheFolderAgainAndLeavesNoNameSelected) {
   EXPECT_FALSE(Button("TestButton")->isEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, RereadTest, ::testing::ValuesIn(kRereads), RowName<RereadRow>);
+INSTANTIATE_TEST_SUITE_P(Workflow, RereadTest, ::testing::ValuesIn(kRereads), RowName<RereadRow>);
 
 // ---------------------------------------------------------------------------
 // The check boxes unlock the number boxes; a run reads them either way
@@ -864,7 +862,7 @@ const NumberBoxRow kNumberBoxes[] = {
     {"start", "CheckBox2", "Edit5", "0", "7", "aaa-007.txt"},
 };
 
-class NumberBoxTest : public WindowTest, public ::testing::WithParamInterface<NumberBoxRow> {};
+class NumberBoxTest : public WorkflowTest, public ::testing::WithParamInterface<NumberBoxRow> {};
 
 TEST_P(NumberBoxTest, CheckBoxEnablesAndDisablesTheBoxKeepingItsText) {
   const NumberBoxRow& row = GetParam();
@@ -892,7 +890,7 @@ TEST_P(NumberBoxTest, CheckBoxEnablesAndDisablesTheBoxKeepingItsText) {
   EXPECT_EQ(Disk(), (Tree{{row.new_name, ContentOf("a.txt")}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, NumberBoxTest, ::testing::ValuesIn(kNumberBoxes),
+INSTANTIATE_TEST_SUITE_P(Workflow, NumberBoxTest, ::testing::ValuesIn(kNumberBoxes),
                          RowName<NumberBoxRow>);
 
 }  // namespace
