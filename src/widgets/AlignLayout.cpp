@@ -43,7 +43,8 @@ void AlignLayout::setExtent(QWidget* widget, int extent) {
   if (entry == nullptr || entry->extent == extent) return;
   entry->extent = extent;
   invalidate();
-  if (parentWidget() != nullptr) setGeometry(geometry());
+  // Now, not at the next layout request: a splitter's release shows the result at once.
+  activate();
 }
 
 int AlignLayout::count() const {

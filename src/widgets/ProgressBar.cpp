@@ -1,5 +1,7 @@
 #include "widgets/ProgressBar.h"
 
+#include <algorithm>
+
 namespace kestrova::widgets {
 
 ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
@@ -39,7 +41,10 @@ void ProgressBar::paintEvent(QPaintEvent* event) {
 }
 
 void ProgressBar::show_rule() {
-  setRange(rule_.minimum(), rule_.maximum());
+  // Qt draws an equal minimum and maximum as a busy bar; the rule's empty
+  // range is an empty bar.
+  const int minimum = rule_.minimum();
+  setRange(minimum, std::max(rule_.maximum(), minimum + 1));
   setValue(rule_.position());
 }
 
