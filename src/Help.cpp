@@ -7,7 +7,6 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QUrl>
-#include <QWindow>
 #include <array>
 
 #include "ui_Help.h"
