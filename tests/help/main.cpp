@@ -1,6 +1,6 @@
-#include <QApplication>
-
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 // The windows need an application object for the whole run; without a display
 // they use the offscreen platform, as they do under CTest.
