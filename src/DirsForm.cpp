@@ -181,9 +181,6 @@ void TForm1::ConnectHandlers() {
   // no Shift, Ctrl or Alt held.
   for (QPushButton* button : {ui->btnBrowse, ui->TestButton, ui->CreateButton, ui->SelectButton})
     button->installEventFilter(this);
-
-  connect(ui->RadioButton1, &QRadioButton::toggled, this, &TForm1::KeepRadioPairOneTabStop);
-  KeepRadioPairOneTabStop();
 }
 
 void TForm1::FormCreate() {
@@ -290,13 +287,6 @@ void TForm1::PressCancelButton() {
       return;
     }
   }
-}
-
-void TForm1::KeepRadioPairOneTabStop() {
-  // Tab reaches the checked one only; the arrow keys move between the two.
-  const bool first = ui->RadioButton1->isChecked();
-  ui->RadioButton1->setFocusPolicy(first ? Qt::StrongFocus : Qt::ClickFocus);
-  ui->RadioButton2->setFocusPolicy(first ? Qt::ClickFocus : Qt::StrongFocus);
 }
 
 void TForm1::FitListToColumn(QWidget* column) {

@@ -56,7 +56,6 @@ class TForm1 : public QWidget {
   void ArrangePanels();
   void ConnectHandlers();
   void PressCancelButton();
-  void KeepRadioPairOneTabStop();
   void FitListToColumn(QWidget* column);
   std::string FolderText() const;
 

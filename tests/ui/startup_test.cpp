@@ -21,6 +21,7 @@
 #include "DirsForm.h"
 #include "Help.h"
 #include "error_display.h"
+#include "qt_printers.h"
 
 namespace kestrova::testing {
 namespace {

@@ -178,6 +178,10 @@ const std::vector<ControlRow> kControls = {
     {"Edit5", "QLineEdit", "GroupBox3", {124, 44, 80, 20}, "0", false, QPalette::Text, kBlack},
 };
 
+void PrintTo(const ControlRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
 class ControlTable : public WindowFixture<::testing::TestWithParam<ControlRow>> {};
 
 TEST_P(ControlTable, MatchesTheDesign) {
@@ -336,6 +340,10 @@ const std::vector<SizeRow> kSizes = {
     {"LowerThanTheBars", {589, 63}, {}, false, true},
     {"Tiny", {200, 50}, {}, true, true},
 };
+
+void PrintTo(const SizeRow& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class WindowSize : public WindowFixture<::testing::TestWithParam<SizeRow>> {};
 
