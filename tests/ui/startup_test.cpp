@@ -60,9 +60,17 @@ bool HoldsGuard(qint64 pid) {
 
 class Startup : public ::testing::Test {
  protected:
+  // A runtime folder of this test's own (mkdtemp makes it 0700, as the guard
+  // requires), so that start-up tests running side by side never meet.
+  void SetUp() override {
+    previous_runtime_ = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime_.path()));
+  }
+
   void TearDown() override {
     Dialogs::answer = nullptr;
     if (first_copy_.state() != QProcess::NotRunning) EndFirstCopy();
+    qputenv("XDG_RUNTIME_DIR", previous_runtime_);
   }
 
   // The real program, on the offscreen platform, in the test's runtime folder.
@@ -82,8 +90,12 @@ class Startup : public ::testing::Test {
     ASSERT_TRUE(first_copy_.waitForFinished());
   }
 
+  TempFolder runtime_;
   TempFolder folder_;
   QProcess first_copy_;
+
+ private:
+  QByteArray previous_runtime_;
 };
 
 TEST_F(Startup, ASecondCopyWarnsAndOpensNoWindow) {
