@@ -5,6 +5,7 @@
 #include <QTest>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,10 @@ struct OrderCase {
   Names on_disk;
   Names shown;
 };
+
+void PrintTo(const OrderCase& row, std::ostream* out) {
+  *out << row.label;
+}
 
 class FileListOrderTest : public FileListTest, public ::testing::WithParamInterface<OrderCase> {};
 
@@ -176,9 +181,11 @@ TEST_F(FileListTest, NothingSelectedAfterReading) {
 }
 
 // Qt makes the first row current when a view takes the focus from the
-// keyboard; the list must not take that for a click.
+// keyboard; the list must neither take that for a click nor let the next
+// Down key skip the first name.
 TEST_F(FileListTest, TakingTheFocusSelectsNothing) {
   folder.AddFile("a.txt");
+  folder.AddFile("b.txt");
   Open(folder.path());
   Show();
   QSignalSpy clicked(&list, &FileListBox::nameClicked);
@@ -186,6 +193,8 @@ TEST_F(FileListTest, TakingTheFocusSelectsNothing) {
   QApplication::sendEvent(&list, &focus_in);
   EXPECT_EQ(clicked.count(), 0);
   EXPECT_EQ(list.selectedName(), std::nullopt);
+  QTest::keyClick(&list, Qt::Key_Down);
+  EXPECT_EQ(list.selectedName(), "a.txt");
 }
 
 // Records the order of the list's two signals.
@@ -257,6 +266,10 @@ struct TypeAheadCase {
   int clicks;
 };
 
+void PrintTo(const TypeAheadCase& row, std::ostream* out) {
+  *out << row.label;
+}
+
 class TypeAheadTest : public FileListTest, public ::testing::WithParamInterface<TypeAheadCase> {
  protected:
   void SetUp() override {
@@ -323,6 +336,10 @@ struct GlyphCase {
   const char* name;
   bool executable;
 };
+
+void PrintTo(const GlyphCase& row, std::ostream* out) {
+  *out << row.label;
+}
 
 class FileGlyphTest : public FileListTest, public ::testing::WithParamInterface<GlyphCase> {};
 

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ struct GeometryCase {
   QSize window;
   QRect top, bottom, left, splitter1, middle, splitter2, client;
 };
+
+void PrintTo(const GeometryCase& row, std::ostream* out) {
+  *out << row.label;
+}
 
 class AlignLayoutTest : public ::testing::TestWithParam<GeometryCase> {};
 
@@ -139,6 +144,10 @@ struct ResolveCase {
   int requested;
   int width;
 };
+
+void PrintTo(const ResolveCase& row, std::ostream* out) {
+  *out << row.label;
+}
 
 class SplitterResolveTest : public ::testing::TestWithParam<ResolveCase> {};
 

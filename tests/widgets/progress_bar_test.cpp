@@ -2,6 +2,7 @@
 
 #include <QTest>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct RunCase {
   int maximum;
   int value;
 };
+
+void PrintTo(const RunCase& row, std::ostream* out) {
+  *out << row.label;
+}
 
 class ProgressBarRunTest : public ::testing::TestWithParam<RunCase> {};
 
