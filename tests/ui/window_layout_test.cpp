@@ -222,6 +222,9 @@ TEST_F(OpenedWindow, HasItsCaptionFrameAndStartState) {
   OpenWindow();
   EXPECT_EQ(window_->windowTitle(), QStringLiteral("Kestrova V1.1"));
   EXPECT_EQ(window_->size(), QSize(589, 345));
+  EXPECT_FALSE(window_->windowIcon().isNull());
+  EXPECT_EQ(window_->font().pixelSize(), 12);
+  EXPECT_TRUE(window_->font().families().contains(QStringLiteral("AR PL UMing CN")));
   const Qt::WindowFlags flags = window_->windowFlags();
   EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
   EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);

@@ -1,0 +1,106 @@
+// The default display of an error that left a handler, and the guard around handlers.
+#include "error_display.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/integer_text.h"
+#include "qt_printers.h"
+
+namespace kestrova::testing {
+namespace {
+
+struct EndingRow {
+  const char* name;
+  const char* message;
+  const char* shown;
+};
+
+// A full stop is added only when the last character sorts after ".".
+const std::vector<EndingRow> kEndings = {
+    {"Letter", "'abc' is not a valid integer value", "'abc' is not a valid integer value."},
+    {"Digit", "code 7", "code 7."},
+    {"Quote", "'abc'", "'abc'"},
+    {"FullStop", "done.", "done."},
+    {"Exclamation", "stop!", "stop!"},
+    {"Space", "trailing ", "trailing "},
+    {"Comma", "a,", "a,"},
+    {"ChineseCharacter", "失败", "失败."},
+    {"Empty", "", ""},
+};
+
+void PrintTo(const EndingRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class HandlerErrorEnding : public ::testing::TestWithParam<EndingRow> {};
+
+TEST_P(HandlerErrorEnding, AddsAFullStopOnlyAfterCharactersSortingAfterIt) {
+  EXPECT_EQ(HandlerErrorText(QString::fromUtf8(GetParam().message)),
+            QString::fromUtf8(GetParam().shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, HandlerErrorEnding, ::testing::ValuesIn(kEndings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What one answered box showed.
+struct Shown {
+  QString title;
+  QString text;
+  QMessageBox::Icon icon;
+  QStringList buttons;
+};
+
+class Boxes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QCoreApplication::setApplicationName(QStringLiteral("Kestrova"));
+    Dialogs::answer = [this](QMessageBox& box) {
+      QStringList buttons;
+      for (QAbstractButton* button : box.buttons()) buttons << button->text();
+      shown_.push_back({box.windowTitle(), box.text(), box.icon(), buttons});
+      escape_is_default_ = box.escapeButton() != nullptr &&
+                           box.escapeButton() == static_cast<QAbstractButton*>(box.defaultButton());
+      return QMessageBox::Ok;
+    };
+  }
+  void TearDown() override { Dialogs::answer = nullptr; }
+
+  std::vector<Shown> shown_;
+  bool escape_is_default_ = false;
+};
+
+TEST_F(Boxes, AConversionErrorLeavingAHandlerIsShownAndTheCallerGoesOn) {
+  EXPECT_NO_THROW(Guarded([] { engine::ParseInteger("abc"); }));
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].title, QStringLiteral("Kestrova"));
+  EXPECT_EQ(shown_[0].text, QStringLiteral("'abc' is not a valid integer value."));
+  EXPECT_EQ(shown_[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(shown_[0].buttons.size(), 1);
+}
+
+TEST_F(Boxes, AHandlerThatSucceedsShowsNothing) {
+  int runs = 0;
+  Guarded([&] { ++runs; });
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(shown_.empty());
+}
+
+TEST_F(Boxes, TheErrorDialogHasOneOkThatEnterAndEscBothPress) {
+  ShowErrorDialog(QStringLiteral("有重名错误 ! 不能更名 ! 请更改文件名标识符 ！"));
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].title, QStringLiteral("Error"));
+  EXPECT_EQ(shown_[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(shown_[0].buttons, QStringList{QStringLiteral("OK")});
+  EXPECT_TRUE(escape_is_default_);
+}
+
+}  // namespace
+}  // namespace kestrova::testing
