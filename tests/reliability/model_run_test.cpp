@@ -130,6 +130,7 @@ class CaseMaker {
       return Pick<std::string>({"abc", "", " 2", "3 ", "$A", "0x3", "2147483648", "-0", "+2"});
     }
     if (Chance(0.1)) return std::to_string(Between(240, 300));
+    if (Chance(0.1)) return std::to_string(Between(-3, 300));
     return std::to_string(Between(-3, 5));
   }
 
@@ -178,6 +179,9 @@ class CaseMaker {
         return Pick<std::string>({"\xff", "\x81\x61", "\x81\x41", "\xc3("}) + "." + ext;
       case 6:  // hidden
         return "." + Pick<std::string>({"", "a."}) + ext;
+      case 7:  // another entry's name in other letter case
+        if (!c.entries.empty()) return FlipCase(c.entries[Below(c.entries.size())].name);
+        [[fallthrough]];
       default:
         return FlipCase(Pick<std::string>({"a", "b", "c", "A-000", "aaa-000", "photo", " "})) +
                "." + ext;
