@@ -57,7 +57,10 @@ std::string CaseName(const ::testing::TestParamInfo<std::filesystem::path>& info
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, CorpusReplay, ::testing::ValuesIn(CorpusFiles()), CaseName);
+// Named after the target, so the cases of the three replay tests never share a name.
+#define KESTROVA_REPLAY_CORPUS(target) \
+  INSTANTIATE_TEST_SUITE_P(target, CorpusReplay, ::testing::ValuesIn(CorpusFiles()), CaseName)
+KESTROVA_REPLAY_CORPUS(KESTROVA_CORPUS_NAME);
 
 }  // namespace
 }  // namespace kestrova::fuzz
