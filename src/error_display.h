@@ -2,10 +2,11 @@
 
 #include <QMessageBox>
 #include <QString>
-
 #include <exception>
 #include <functional>
 #include <utility>
+
+#include "engine/integer_text.h"
 
 class QWidget;
 
@@ -36,6 +37,9 @@ template <typename Handler>
 void Guarded(Handler&& handler) {
   try {
     std::forward<Handler>(handler)();
+  } catch (const engine::ConversionError& error) {
+    const std::string& message = error.message();
+    ShowHandlerError(QString::fromLocal8Bit(message.data(), qsizetype(message.size())));
   } catch (const std::exception& error) {
     ShowHandlerError(QString::fromLocal8Bit(error.what()));
   }

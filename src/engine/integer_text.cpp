@@ -73,7 +73,7 @@ std::string Message(std::string_view text) {
 }  // namespace
 
 ConversionError::ConversionError(std::string_view text)
-    : std::runtime_error(Message(text)), text_(text) {}
+    : std::runtime_error(Message(text)), text_(text), message_(Message(text)) {}
 
 std::int32_t ParseInteger(std::string_view text) {
   std::string_view rest = text;

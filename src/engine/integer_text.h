@@ -14,9 +14,12 @@ class ConversionError : public std::runtime_error {
  public:
   explicit ConversionError(std::string_view text);
   const std::string& text() const { return text_; }
+  // The whole message; what() ends at a NUL that the text may hold.
+  const std::string& message() const { return message_; }
 
  private:
   std::string text_;
+  std::string message_;
 };
 
 // Parses a signed 32-bit integer: any number of leading spaces (the space

@@ -102,6 +102,12 @@ TEST(ConversionErrorTest, MessageQuotesTheTextAsTyped) {
   const ConversionError error("  abc");
   EXPECT_STREQ(error.what(), "'  abc' is not a valid integer value");
   EXPECT_EQ(error.text(), "  abc");
+  EXPECT_EQ(error.message(), error.what());
+}
+
+TEST(ConversionErrorTest, MessageKeepsTheTextPastANul) {
+  const ConversionError error(std::string("3\0x", 3));
+  EXPECT_EQ(error.message(), std::string("'3\0x' is not a valid integer value", 34));
 }
 
 }  // namespace

@@ -86,6 +86,13 @@ TEST_F(Boxes, AConversionErrorLeavingAHandlerIsShownAndTheCallerGoesOn) {
   EXPECT_EQ(shown_[0].buttons.size(), 1);
 }
 
+// A pasted NUL once cut the shown message short at the NUL.
+TEST_F(Boxes, AConversionErrorShowsTheWholeTextPastANul) {
+  Guarded([] { engine::ParseInteger(std::string("3\0x", 3)); });
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].text, QString::fromUtf8("'3\0x' is not a valid integer value.", 35));
+}
+
 TEST_F(Boxes, AHandlerThatSucceedsShowsNothing) {
   int runs = 0;
   Guarded([&] { ++runs; });
