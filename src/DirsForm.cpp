@@ -1,15 +1,18 @@
 #include "DirsForm.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFont>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QShortcut>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
+#include "SongFont.h"
 #include "engine/selection.h"
 #include "error_display.h"
 #include "platform/program_path.h"
@@ -116,12 +119,7 @@ void TForm1::ApplyFontAndFrame() {
   // A title bar with the system menu and the close button only.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  QFont song = font();
-  // SimSun where it is installed, else the Song face of fonts-arphic-uming.
-  song.setFamilies({QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN"),
-                    QStringLiteral("Noto Serif CJK SC")});
-  song.setPixelSize(12);
-  setFont(song);
+  setFont(kestrova::SongFont(12));
   const QString icon = QStringLiteral(":/res/kestrova.png");
   if (QFile::exists(icon)) setWindowIcon(QIcon(icon));
   // The position is that of the frame; uic sets only the inner size.
@@ -279,6 +277,16 @@ void TForm1::SelectButtonClick() {
   Guarded([this] { close(); });
 }
 
+void TForm1::closeEvent(QCloseEvent* event) {
+  // While the help window is open this window takes no input, its close
+  // button included; the help window gives it back.
+  if (!isEnabled()) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
 void TForm1::PressCancelButton() {
   if (ui->DriveComboBox1->isPopupShown()) return;
   for (QPushButton* button : {ui->TestButton, ui->CreateButton}) {
@@ -312,8 +320,15 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       if (watched == ui->Panel2 || watched == ui->Panel4)
         FitListToColumn(static_cast<QWidget*>(watched));
       break;
-    case QEvent::MouseButtonPress:
-      if (watched == ui->Edit2) btnBrowseClick();
+    case QEvent::MouseButtonRelease:
+      // A click is the left button let go over the box; a disabled window,
+      // while the help window is open, takes none.
+      if (watched == ui->Edit2 && ui->Edit2->isEnabled()) {
+        const auto& mouse = static_cast<const QMouseEvent&>(*event);
+        if (mouse.button() == Qt::LeftButton &&
+            ui->Edit2->rect().contains(mouse.position().toPoint()))
+          btnBrowseClick();
+      }
       break;
     case QEvent::KeyPress:
       if (qobject_cast<QPushButton*>(watched)) {

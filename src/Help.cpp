@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <array>
 
+#include "SongFont.h"
+#include "error_display.h"
 #include "ui_Help.h"
 
 TForm2* Form2 = nullptr;
@@ -24,6 +26,9 @@ static int RegisterPictures() {
 [[maybe_unused]] static const int picturesRegistered = RegisterPictures();
 
 namespace {
+
+using kestrova::Guarded;
+using kestrova::SongFont;
 
 // The usage text, line by line. Leading and trailing spaces belong to the lines;
 // U+3000 is the full-width space that indents two of them.
@@ -51,15 +56,6 @@ QString UsageText() {
   QStringList lines;
   for (const char* line : kUsageText) lines << QString::fromUtf8(line);
   return lines.join(QLatin1Char('\n'));
-}
-
-QFont SongFont(int pixelSize) {
-  QFont font;
-  // SimSun where it is installed, else the Song face of fonts-arphic-uming.
-  font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN"),
-                    QStringLiteral("Noto Serif CJK SC")});
-  font.setPixelSize(pixelSize);
-  return font;
 }
 
 void SetTextColour(QWidget* widget, const QColor& colour) {
@@ -141,12 +137,14 @@ void TForm2::ApplyFontsAndColours() {
 }
 
 void TForm2::Button1Click() {
-  hide();
-  if (!mainWindow_) return;
-  mainWindow_->setEnabled(true);
-  mainWindow_->show();
-  mainWindow_->raise();
-  mainWindow_->activateWindow();
+  Guarded([this] {
+    hide();
+    if (!mainWindow_) return;
+    mainWindow_->setEnabled(true);
+    mainWindow_->show();
+    mainWindow_->raise();
+    mainWindow_->activateWindow();
+  });
 }
 
 void TForm2::FormClose() {
@@ -159,7 +157,7 @@ void TForm2::closeEvent(QCloseEvent* event) {
 }
 
 void TForm2::Label3Click() {
-  QDesktopServices::openUrl(QUrl(homepage_));
+  Guarded([this] { QDesktopServices::openUrl(QUrl(homepage_)); });
 }
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event) {

@@ -30,6 +30,8 @@ void CentreOnScreen(QMessageBox& box) {
 void ShowErrorDialog(const QString& text) {
   QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::NoButton,
                   QApplication::activeWindow());
+  // File names in the text are the user's, never markup.
+  box.setTextFormat(Qt::PlainText);
   QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   // Esc presses OK as Enter does.
   box.setDefaultButton(ok);
@@ -46,6 +48,7 @@ QString HandlerErrorText(const QString& message) {
 void ShowHandlerError(const QString& message) {
   QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(),
                   HandlerErrorText(message), QMessageBox::Ok, QApplication::activeWindow());
+  box.setTextFormat(Qt::PlainText);
   Dialogs::exec(box);
 }
 

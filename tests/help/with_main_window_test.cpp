@@ -100,11 +100,18 @@ TEST_F(WhileHelpIsOpen, TheMainWindowTakesNoClicksOrKeys) {
   QTest::mouseClick(Control<QPushButton>("CreateButton"), Qt::LeftButton);
   ExpectHelpOpen();
 
+  auto* extension = Control<QLineEdit>("Edit2");
+  extension->setText(QStringLiteral("txt"));
   QTest::keyClicks(identifier, QStringLiteral("xyz"));
   QTest::keyClick(identifier, Qt::Key_Escape);
   QTest::mouseClick(Control<QPushButton>("SelectButton"), Qt::LeftButton);
+  // A click into the extension box once emptied it even then.
+  QTest::mouseClick(extension, Qt::LeftButton);
   EXPECT_EQ(identifier->text(), before);
+  EXPECT_EQ(extension->text(), QStringLiteral("txt"));
   EXPECT_TRUE(window_->isVisible()) << "the exit button must not work";
+  EXPECT_FALSE(window_->close()) << "nor the title bar's close button";
+  EXPECT_TRUE(window_->isVisible());
   EXPECT_TRUE(help_->isVisible());
   EXPECT_TRUE(help_->isEnabled());
 

@@ -56,6 +56,7 @@ struct Shown {
   QString text;
   QMessageBox::Icon icon;
   QStringList buttons;
+  Qt::TextFormat format;
 };
 
 class Boxes : public ::testing::Test {
@@ -65,7 +66,7 @@ class Boxes : public ::testing::Test {
     Dialogs::answer = [this](QMessageBox& box) {
       QStringList buttons;
       for (QAbstractButton* button : box.buttons()) buttons << button->text();
-      shown_.push_back({box.windowTitle(), box.text(), box.icon(), buttons});
+      shown_.push_back({box.windowTitle(), box.text(), box.icon(), buttons, box.textFormat()});
       escape_is_default_ = box.escapeButton() != nullptr &&
                            box.escapeButton() == static_cast<QAbstractButton*>(box.defaultButton());
       return QMessageBox::Ok;
@@ -91,6 +92,15 @@ TEST_F(Boxes, AConversionErrorShowsTheWholeTextPastANul) {
   Guarded([] { engine::ParseInteger(std::string("3\0x", 3)); });
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0].text, QString::fromUtf8("'3\0x' is not a valid integer value.", 35));
+}
+
+// Names and typed texts in a box are the user's; markup in them once showed as markup.
+TEST_F(Boxes, BothBoxesShowTheirTextAsPlainText) {
+  Guarded([] { engine::ParseInteger("<b>1</b>"); });
+  ShowErrorDialog(QStringLiteral("有 1 个文件未能更名 !\n<i>a</i>.txt → aaa-000.txt：文件不存在"));
+  ASSERT_EQ(shown_.size(), 2u);
+  EXPECT_EQ(shown_[0].format, Qt::PlainText);
+  EXPECT_EQ(shown_[1].format, Qt::PlainText);
 }
 
 TEST_F(Boxes, AHandlerThatSucceedsShowsNothing) {

@@ -845,6 +845,26 @@ TEST_P(RereadTest, ListsTheFolderAgainAndLeavesNoNameSelected) {
 
 INSTANTIATE_TEST_SUITE_P(Workflow, RereadTest, ::testing::ValuesIn(kRereads), RowName<RereadRow>);
 
+// Only the left button clicks; the others once listed the folder again too.
+TEST_F(WorkflowTest, OtherMouseButtonsInTheExtensionBoxListNothing) {
+  AddFile("a.txt");
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Type("Edit2", "txt");
+  AddFile("z.txt");  // would appear if the folder were read again
+  QTest::mouseClick(Box("Edit2"), Qt::MiddleButton);
+  EXPECT_EQ(Listed(), (std::set<std::string>{"a.txt"}));
+  EXPECT_TRUE(Button("TestButton")->isEnabled());
+}
+
+// A typed extension once showed as markup in the count label.
+TEST_F(WorkflowTest, TheCountLabelShowsMarkupAsText) {
+  AddFile("x.<b>");
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Type("Edit2", "<b>");
+  EXPECT_EQ(Label3(), CountLabel("<b>", 1));
+  EXPECT_EQ(window_->findChild<QLabel*>("Label3")->textFormat(), Qt::PlainText);
+}
+
 // ---------------------------------------------------------------------------
 // The check boxes unlock the number boxes; a run reads them either way
 

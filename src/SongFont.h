@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QFont>
+
+namespace kestrova {
+
+// The windows' Song face: SimSun where it is installed, else the Song face of
+// fonts-arphic-uming, at a size in pixels.
+QFont SongFont(int pixel_size);
+
+}  // namespace kestrova
