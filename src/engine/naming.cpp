@@ -6,25 +6,34 @@
 
 namespace kestrova::engine {
 
-std::string PadNumber(std::string_view number_text, std::string_view fill_text,
-                      std::int32_t width) {
-  if (width <= 0) return {};
+void AppendPadded(std::string& out, std::string_view number_text, std::string_view fill_text,
+                  std::int32_t width) {
+  if (width <= 0) return;
   const auto wanted = static_cast<std::size_t>(width);
-  if (number_text.size() >= wanted)
-    return std::string(number_text.substr(number_text.size() - wanted));
-
-  // Only the tail of the repeated fill survives the cut, so it is built alone
-  // rather than as width whole copies of the fill.
-  std::string result;
-  if (!fill_text.empty()) {
+  if (number_text.size() >= wanted) {
+    out.append(number_text.substr(number_text.size() - wanted));
+    return;
+  }
+  if (fill_text.size() == 1) {
+    // The usual fill, "0": one append rather than a byte at a time.
+    out.append(wanted - number_text.size(), fill_text.front());
+  } else if (!fill_text.empty()) {
+    // Only the tail of the repeated fill survives the cut, so it is built
+    // alone rather than as width whole copies of the fill.
     const std::size_t fill_total = fill_text.size() * wanted;
     const std::size_t kept = std::min(wanted - number_text.size(), fill_total);
-    result.reserve(kept + number_text.size());
+    out.reserve(out.size() + kept + number_text.size());
     for (std::size_t at = fill_total - kept; at < fill_total; ++at) {
-      result.push_back(fill_text[at % fill_text.size()]);
+      out.push_back(fill_text[at % fill_text.size()]);
     }
   }
-  result.append(number_text);
+  out.append(number_text);
+}
+
+std::string PadNumber(std::string_view number_text, std::string_view fill_text,
+                      std::int32_t width) {
+  std::string result;
+  AppendPadded(result, number_text, fill_text, width);
   return result;
 }
 
@@ -38,15 +47,7 @@ void AppendNewName(std::string& out, std::string_view identifier, std::size_t in
   const std::string_view number_text(digits.data(), static_cast<std::size_t>(end - digits.data()));
 
   if (in_front) out.append(identifier);
-  // PadNumber with the fill "0", without building the padded text apart.
-  if (width > 0) {
-    const auto wanted = static_cast<std::size_t>(width);
-    if (number_text.size() >= wanted) {
-      out.append(number_text.substr(number_text.size() - wanted));
-    } else {
-      out.append(wanted - number_text.size(), '0').append(number_text);
-    }
-  }
+  AppendPadded(out, number_text, "0", width);
   if (!in_front) out.append(identifier);
 }
 
@@ -57,10 +58,24 @@ std::string ComposeNewName(std::string_view identifier, std::size_t index, std::
   return result;
 }
 
+void AppendOldPath(std::string& out, std::string_view folder, std::string_view listed_name) {
+  out.append(folder).append("/").append(listed_name);
+}
+
+void AppendNewFileName(std::string& out, std::string_view new_base, std::string_view extension) {
+  out.append(new_base).append(".").append(extension);
+}
+
+void AppendNewPath(std::string& out, std::string_view folder, std::string_view new_base,
+                   std::string_view extension) {
+  out.append(folder).append("/");
+  AppendNewFileName(out, new_base, extension);
+}
+
 std::string OldPath(std::string_view folder, std::string_view listed_name) {
   std::string path;
   path.reserve(folder.size() + 1 + listed_name.size());
-  path.append(folder).append("/").append(listed_name);
+  AppendOldPath(path, folder, listed_name);
   return path;
 }
 
@@ -68,7 +83,7 @@ std::string NewPath(std::string_view folder, std::string_view new_base,
                     std::string_view extension) {
   std::string path;
   path.reserve(folder.size() + 1 + new_base.size() + 1 + extension.size());
-  path.append(folder).append("/").append(new_base).append(".").append(extension);
+  AppendNewPath(path, folder, new_base, extension);
   return path;
 }
 

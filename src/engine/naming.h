@@ -10,6 +10,9 @@ namespace kestrova::engine {
 // fill_text repeated width times, then number_text; of that, the last width
 // bytes (the whole text when it is shorter). Empty for a width of 0 or less.
 std::string PadNumber(std::string_view number_text, std::string_view fill_text, std::int32_t width);
+// PadNumber appended to `out`.
+void AppendPadded(std::string& out, std::string_view number_text, std::string_view fill_text,
+                  std::int32_t width);
 
 // The new base name (no extension) of the file at a 0-based index: the
 // decimal text of start + index, taken modulo 2^32 as a signed 32-bit value,
@@ -29,5 +32,13 @@ std::string OldPath(std::string_view folder, std::string_view listed_name);
 // folder + "/" + new base + "." + extension; the "." is there even when the
 // old name had none.
 std::string NewPath(std::string_view folder, std::string_view new_base, std::string_view extension);
+
+// The same texts appended to `out`, for a caller that forms the paths of many
+// files in buffers it reuses.
+void AppendOldPath(std::string& out, std::string_view folder, std::string_view listed_name);
+void AppendNewPath(std::string& out, std::string_view folder, std::string_view new_base,
+                   std::string_view extension);
+// new base + "." + extension: the new name without the folder.
+void AppendNewFileName(std::string& out, std::string_view new_base, std::string_view extension);
 
 }  // namespace kestrova::engine

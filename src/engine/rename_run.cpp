@@ -21,36 +21,37 @@ struct NamingSettings {
   std::int32_t start = 0;
 };
 
-// Forms the old and the new path of each file as folder + "/" + name, in
-// buffers kept across files, so that a run over many files allocates once.
+// Forms the old and the new path of each file in buffers kept across files,
+// so that a run over many files allocates only while the names grow.
 class PathComposer {
  public:
   PathComposer(const NamingSettings& naming, std::span<const std::string> selected)
-      : naming_(naming), selected_(selected) {
-    old_path_.append(naming.folder).append("/");
-    prefix_size_ = old_path_.size();
-    new_path_ = old_path_;
-  }
+      : naming_(naming), selected_(selected) {}
 
   void Compose(std::size_t index) {
-    old_path_.resize(prefix_size_);
-    old_path_.append(selected_[index]);
-    new_path_.resize(prefix_size_);
-    AppendNewName(new_path_, naming_.identifier, index, naming_.start, naming_.width,
+    old_path_.clear();
+    AppendOldPath(old_path_, naming_.folder, selected_[index]);
+    new_base_.clear();
+    AppendNewName(new_base_, naming_.identifier, index, naming_.start, naming_.width,
                   naming_.in_front);
-    new_path_.append(".").append(naming_.extension);
+    new_path_.clear();
+    AppendNewPath(new_path_, naming_.folder, new_base_, naming_.extension);
   }
 
   const std::string& old_path() const { return old_path_; }
   const std::string& new_path() const { return new_path_; }
   // The new base + "." + extension.
-  std::string new_name() const { return new_path_.substr(prefix_size_); }
+  std::string new_name() const {
+    std::string name;
+    AppendNewFileName(name, new_base_, naming_.extension);
+    return name;
+  }
 
  private:
   const NamingSettings& naming_;
   std::span<const std::string> selected_;
-  std::size_t prefix_size_ = 0;
   std::string old_path_;
+  std::string new_base_;
   std::string new_path_;
 };
 

@@ -61,6 +61,10 @@ class PadNumberTest : public ::testing::TestWithParam<PadCase> {};
 TEST_P(PadNumberTest, KeepsTheLastWidthBytes) {
   const PadCase& c = GetParam();
   EXPECT_EQ(PadNumber(c.number, c.fill, c.width), c.padded);
+  // Appended, the padded text goes after what the buffer holds and leaves that be.
+  std::string out = "kept";
+  AppendPadded(out, c.number, c.fill, c.width);
+  EXPECT_EQ(out, "kept" + c.padded);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,6 +107,19 @@ TEST_P(PathFormingTest, JoinsWithOneSlash) {
   const PathCase& c = GetParam();
   EXPECT_EQ(OldPath(c.folder, c.listed_name), c.old_path);
   EXPECT_EQ(NewPath(c.folder, c.new_base, c.extension), c.new_path);
+}
+
+TEST_P(PathFormingTest, AppendsAfterWhatTheBufferHolds) {
+  const PathCase& c = GetParam();
+  std::string old_path = "x";
+  AppendOldPath(old_path, c.folder, c.listed_name);
+  EXPECT_EQ(old_path, "x" + c.old_path);
+  std::string new_path = "x";
+  AppendNewPath(new_path, c.folder, c.new_base, c.extension);
+  EXPECT_EQ(new_path, "x" + c.new_path);
+  std::string new_name = "x";
+  AppendNewFileName(new_name, c.new_base, c.extension);
+  EXPECT_EQ(c.folder + "/" + new_name.substr(1), c.new_path);
 }
 
 INSTANTIATE_TEST_SUITE_P(
