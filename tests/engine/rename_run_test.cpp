@@ -23,6 +23,13 @@ using Files = std::map<std::string, std::string>;  // name below the folder -> c
 
 constexpr std::size_t kNameMax = 255;
 
+// The dialog texts the user reads, written out here rather than taken from
+// the engine, so that a wrong text there fails these tests.
+constexpr std::string_view kShownConflict = "有重名错误 ! 不能更名 ! 请更改文件名标识符 ！";
+constexpr std::string_view kShownIdentifierRefused =
+    "文件名标识符中不能含有 “/” ! 不能更名 ! 请更改文件名标识符 ！";
+constexpr std::string_view kShownWidthRefused = "序号宽度不能大于 255 !";
+
 // A folder held in memory behind a renamer that never replaces, as the
 // system's does, and that can be told to fail for a given file.
 class FakeFolder {
@@ -194,7 +201,7 @@ TYPED_TEST(RenameRunTest, RepeatedRunIsAConflictAndChangesNothing) {
   const RunOutcome outcome = this->Run({"A-000.txt", "A-001.txt", "A-002.txt"});
   EXPECT_EQ(outcome.status, RunStatus::Conflict);
   EXPECT_EQ(outcome.conflict_index, 0U);
-  EXPECT_EQ(outcome.message, kConflictMessage);
+  EXPECT_EQ(outcome.message, kShownConflict);
   EXPECT_EQ(this->folder.files(), renamed);
   EXPECT_EQ(this->progress.rule.position(), 0);
 }
@@ -277,7 +284,7 @@ TYPED_TEST(RenameRunTest, IdentifierNamingAnotherFolderIsRefused) {
   this->settings.identifier = "sub/";
   const RunOutcome outcome = this->Run({"a.txt"});
   EXPECT_EQ(outcome.status, RunStatus::IdentifierRefused);
-  EXPECT_EQ(outcome.message, kIdentifierRefusedMessage);
+  EXPECT_EQ(outcome.message, kShownIdentifierRefused);
   EXPECT_EQ(this->folder.files(), (Files{{"a.txt", this->ContentOf("a.txt")}}));
   EXPECT_EQ(this->progress.rule.position(), 2);
 }
@@ -287,7 +294,7 @@ TYPED_TEST(RenameRunTest, WidthAboveTheNameLimitIsRefused) {
   this->settings.width = "256";
   const RunOutcome outcome = this->Run({"a.txt"});
   EXPECT_EQ(outcome.status, RunStatus::WidthRefused);
-  EXPECT_EQ(outcome.message, kWidthRefusedMessage);
+  EXPECT_EQ(outcome.message, kShownWidthRefused);
   EXPECT_EQ(this->folder.files(), (Files{{"a.txt", this->ContentOf("a.txt")}}));
 }
 
