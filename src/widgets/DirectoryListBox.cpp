@@ -1,7 +1,6 @@
 #include "widgets/DirectoryListBox.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
 
@@ -9,6 +8,7 @@
 #include "platform/listing.h"
 #include "widgets/FileListBox.h"
 #include "widgets/icons.h"
+#include "widgets/names.h"
 
 namespace kestrova::widgets {
 namespace {
@@ -44,10 +44,6 @@ std::string Normalised(std::string folder) {
 
 std::string Join(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
-QString DisplayText(const std::string& name) {
-  return QFile::decodeName(QByteArray::fromRawData(name.data(), qsizetype(name.size())));
 }
 
 }  // namespace
@@ -100,7 +96,7 @@ void DirectoryListBox::keyPressEvent(QKeyEvent* event) {
 void DirectoryListBox::addEntry(const std::string& folder, const std::string& text, int level,
                                 bool open) {
   auto* entry =
-      new QListWidgetItem(open ? OpenFolderIcon() : ClosedFolderIcon(), DisplayText(text), this);
+      new QListWidgetItem(open ? OpenFolderIcon() : ClosedFolderIcon(), DisplayName(text), this);
   entry->setData(kFolderRole, QByteArray::fromStdString(folder));
   entry->setData(kLevelRole, level);
 }

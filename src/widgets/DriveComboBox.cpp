@@ -1,10 +1,8 @@
 #include "widgets/DriveComboBox.h"
 
-#include <QByteArray>
-#include <QFile>
-
 #include "widgets/DirectoryListBox.h"
 #include "widgets/icons.h"
+#include "widgets/names.h"
 
 namespace kestrova::widgets {
 
@@ -25,9 +23,7 @@ void DriveComboBox::setVolumes(std::vector<platform::Volume> volumes) {
   volumes_ = std::move(volumes);
   clear();
   for (const platform::Volume& volume : volumes_) {
-    const std::string text = platform::VolumeEntryText(volume);
-    addItem(VolumeIcon(volume.kind),
-            QFile::decodeName(QByteArray::fromRawData(text.data(), qsizetype(text.size()))));
+    addItem(VolumeIcon(volume.kind), DisplayName(platform::VolumeEntryText(volume)));
   }
   followTree();
 }

@@ -1,8 +1,6 @@
 #include "widgets/FileListBox.h"
 
 #include <QAbstractListModel>
-#include <QByteArray>
-#include <QFile>
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -10,25 +8,21 @@
 #include <chrono>
 #include <string_view>
 
+#include "engine/ascii.h"
 #include "platform/collation.h"
 #include "platform/listing.h"
 #include "widgets/icons.h"
+#include "widgets/names.h"
 
 namespace kestrova::widgets {
 namespace {
 
 constexpr std::int64_t kTypeAheadPauseMs = 500;
 
-QString DisplayText(const std::string& name) {
-  return QFile::decodeName(QByteArray::fromRawData(name.data(), qsizetype(name.size())));
-}
-
 bool IsExecutable(std::string_view name) {
   static constexpr std::array<std::string_view, 4> kExtensions = {".exe", ".com", ".bat", ".pif"};
   if (name.size() < 4) return false;
-  std::string tail(name.substr(name.size() - 4));
-  std::transform(tail.begin(), tail.end(), tail.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+  const std::string tail = engine::AsciiLower(name.substr(name.size() - 4));
   return std::find(kExtensions.begin(), kExtensions.end(), tail) != kExtensions.end();
 }
 
@@ -76,7 +70,7 @@ class FileNameModel : public QAbstractListModel {
     switch (role) {
       case Qt::DisplayRole:
       case Qt::ToolTipRole:
-        return DisplayText(name);
+        return DisplayName(name);
       case Qt::DecorationRole:
         if (!show_glyphs_) return {};
         return IsExecutable(name) ? ExecutableFileIcon() : PlainFileIcon();
@@ -195,7 +189,7 @@ void FileListBox::typeAhead(QKeyEvent* event) {
   search_ += event->text();
   const auto& names = model_->names();
   const auto match = std::find_if(names.begin(), names.end(), [this](const std::string& name) {
-    return DisplayText(name).startsWith(search_, Qt::CaseInsensitive);
+    return DisplayName(name).startsWith(search_, Qt::CaseInsensitive);
   });
   if (match != names.end()) selectRow(int(match - names.begin()));
 }

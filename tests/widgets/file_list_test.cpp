@@ -61,6 +61,13 @@ TEST_F(FileListTest, KeepsRawBytesOfNamesThatAreNotUtf8) {
   EXPECT_FALSE(list.model()->index(0, 0).data().toString().isEmpty());
 }
 
+TEST_F(FileListTest, ShowsUtf8NamesAsTheirText) {
+  folder.AddFile("文件.txt");
+  Open(folder.path());
+  list.names();
+  EXPECT_EQ(list.model()->index(0, 0).data().toString(), QStringLiteral("文件.txt"));
+}
+
 struct OrderCase {
   const char* label;
   Names on_disk;
