@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "engine/ascii.h"
 #include "platform/collation.h"
@@ -52,7 +54,19 @@ class FileNameModel : public QAbstractListModel {
   void setNames(std::vector<std::string> names) {
     beginResetModel();
     names_ = std::move(names);
+    shown_texts_.reset();
     endResetModel();
+  }
+
+  // The shown text of every name, in order, decoded once per reading and only
+  // when first asked for: type-ahead compares against it at every key.
+  const std::vector<QString>& shownTexts() {
+    if (!shown_texts_) {
+      shown_texts_.emplace();
+      shown_texts_->reserve(names_.size());
+      for (const std::string& name : names_) shown_texts_->push_back(DisplayName(name));
+    }
+    return *shown_texts_;
   }
 
   void setShowGlyphs(bool on) {
@@ -81,6 +95,7 @@ class FileNameModel : public QAbstractListModel {
 
  private:
   std::vector<std::string> names_;
+  std::optional<std::vector<QString>> shown_texts_;
   bool show_glyphs_ = true;
 };
 
@@ -187,11 +202,11 @@ void FileListBox::typeAhead(QKeyEvent* event) {
     return;
   }
   search_ += event->text();
-  const auto& names = model_->names();
-  const auto match = std::find_if(names.begin(), names.end(), [this](const std::string& name) {
-    return DisplayName(name).startsWith(search_, Qt::CaseInsensitive);
+  const std::vector<QString>& texts = model_->shownTexts();
+  const auto match = std::find_if(texts.begin(), texts.end(), [this](const QString& text) {
+    return text.startsWith(search_, Qt::CaseInsensitive);
   });
-  if (match != names.end()) selectRow(int(match - names.begin()));
+  if (match != texts.end()) selectRow(int(match - texts.begin()));
 }
 
 void FileListBox::selectRow(int row) {

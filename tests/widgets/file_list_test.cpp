@@ -262,7 +262,7 @@ TEST_F(FileListTest, ArrowKeysCountAsClicks) {
 
 // Type-ahead against a clock the test moves.
 struct Key {
-  char typed;  // '\b' for Backspace
+  char32_t typed;  // '\b' for Backspace
   std::int64_t at_ms;
 };
 
@@ -271,6 +271,8 @@ struct TypeAheadCase {
   std::vector<Key> keys;
   std::optional<std::string> selected;
   int clicks;
+  // The folder's files; their display order must not hang on the locale.
+  std::vector<std::string> names = {"apple", "Banana", "berry", "cherry"};
 };
 
 void PrintTo(const TypeAheadCase& row, std::ostream* out) {
@@ -280,7 +282,7 @@ void PrintTo(const TypeAheadCase& row, std::ostream* out) {
 class TypeAheadTest : public FileListTest, public ::testing::WithParamInterface<TypeAheadCase> {
  protected:
   void SetUp() override {
-    for (const char* name : {"apple", "Banana", "berry", "cherry"}) folder.AddFile(name);
+    for (const std::string& name : GetParam().names) folder.AddFile(name);
     Open(folder.path());
     list.setClock([this] { return now_ms; });
     list.names();
@@ -290,6 +292,10 @@ class TypeAheadTest : public FileListTest, public ::testing::WithParamInterface<
     now_ms = key.at_ms;
     if (key.typed == '\b') {
       QTest::keyClick(&list, Qt::Key_Backspace);
+    } else if (key.typed > 0x7F) {
+      // No key of its own, as an input method delivers it.
+      QTest::sendKeyEvent(QTest::Click, &list, Qt::Key_unknown, QString::fromUcs4(&key.typed, 1),
+                          Qt::NoModifier);
     } else {
       QTest::keyClicks(&list, QString(QChar(key.typed)));
     }
@@ -324,8 +330,32 @@ INSTANTIATE_TEST_SUITE_P(
          "apple",
          2},
         {"backspace_on_empty_selects_first", {{'\b', 1000}}, "apple", 1},
+        // "文件" comes first in any collation, being the start of "文件甲".
+        {"chinese_first_character", {{U'文', 1000}}, "文件", 1, {"文件甲", "文件"}},
+        {"chinese_later_characters_extend",
+         {{U'文', 1000}, {U'件', 1100}, {U'甲', 1200}},
+         "文件甲",
+         2,
+         {"文件甲", "文件"}},
     }),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A reading brings its own names to type-ahead, not those of the one before.
+TEST_F(FileListTest, TypeAheadFindsNamesOfTheLatestReading) {
+  folder.AddFile("apple");
+  Open(folder.path());
+  std::int64_t now_ms = 1000;
+  list.setClock([&now_ms] { return now_ms; });
+  list.names();
+  QTest::keyClicks(&list, "d");
+  ASSERT_EQ(list.selectedName(), std::nullopt);
+
+  folder.AddFile("date");
+  list.reread();
+  now_ms = 2000;
+  QTest::keyClicks(&list, "d");
+  EXPECT_EQ(list.selectedName(), "date");
+}
 
 TEST_F(FileListTest, TypeAheadOffSelectsNothing) {
   folder.AddFile("apple");
