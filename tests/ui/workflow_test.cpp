@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QInputMethodEvent>
@@ -253,6 +254,18 @@ TEST_F(WorkflowTest, FirstShownStateCountsNothingAndWaitsForAnExtension) {
   EXPECT_EQ(Bar(), std::make_pair(0, 100));
   EXPECT_EQ(Listed(), (std::set<std::string>{"a.txt", "b.txt", "c.md"}));
   EXPECT_TRUE(shown_.empty());
+}
+
+// Creation fills the shared state: the refused extensions in their order, and
+// the folder of the running program, wherever the window opens.
+TEST_F(WorkflowTest, CreationFillsTheReservedTableAndTheProgramFolder) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  EXPECT_EQ(window_->reservedExtensions(),
+            (std::vector<std::string>{"EXE", "COM", "SYS", "DLL", "OCX", "INI", "DRV", "SRG", "VXD",
+                                      "DEP"}));
+  EXPECT_EQ(window_->startFolder(), QCoreApplication::applicationDirPath().toStdString());
+  EXPECT_NE(window_->startFolder(), root_);
+  EXPECT_TRUE(window_->selectedFiles().empty());
 }
 
 TEST_F(WorkflowTest, ExitButtonClosesTheWindow) {
