@@ -188,10 +188,10 @@ void TForm1::FormCreate() {
     SelectedFiles.clear();
     StartFolder =
         kestrova::platform::FolderOfProgramFile(ToBytes(QCoreApplication::applicationFilePath()));
-    // The tree opens on the process's current folder, and the working-folder
-    // box shows the tree's folder, so the two never disagree.
+    // The tree opens on the process's current folder; its change, raised even
+    // when the folder cannot be entered, puts that folder into the
+    // working-folder box, so the two never disagree.
     ui->DirectoryListBox1->setDirectory(CurrentFolder());
-    DirectoryListBox1Change();
     // The box still holds its placeholder, so this runs Edit2Change, whose
     // request for the names makes the file list read its folder the first time.
     ui->Edit2->setText(QString());
