@@ -1,13 +1,14 @@
 #include "DirsForm.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFile>
 #include <QFont>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
-#include <QShortcut>
+#include <QToolTip>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -52,7 +53,52 @@ bool HasShiftCtrlOrAlt(const QKeyEvent& event) {
   return (event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) != 0;
 }
 
+// Moves the focus as the program does; an edit box then holds its whole text
+// selected, so typing replaces it (Tab does the same by itself).
+void GiveFocus(QWidget* control) {
+  control->setFocus(Qt::OtherFocusReason);
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
+}
+
 }  // namespace
+
+// Esc anywhere in the window presses its cancel button, unless it closes a
+// popup. It is taken at the key press itself, before any control sees it: a
+// window shortcut is matched against the window's focus, which keeps pointing
+// into this window while a popup of its own (the volume list, a context menu)
+// is open, so on a real display one Esc would both close the popup and press
+// the button.
+class TForm1::CancelKeyFilter final : public QObject {
+ public:
+  explicit CancelKeyFilter(TForm1& form) : QObject(&form), form_(form) {
+    qApp->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+      return false;
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    if (key.key() != Qt::Key_Escape || HasShiftCtrlOrAlt(key)) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    // Keys of a popup, a dialog or the help window go to widgets of those windows.
+    if (!widget || widget->window() != &form_ || QApplication::activePopupWidget()) return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+      // Claimed, so that no shortcut of a control takes it first.
+      event->accept();
+      return true;
+    }
+    if (QToolTip::isVisible()) {
+      QToolTip::hideText();
+      return true;
+    }
+    form_.PressCancelButton();
+    return true;
+  }
+
+ private:
+  TForm1& form_;
+};
 
 // The extension box's change handling reads and drives the window through this.
 class TForm1::ExtensionBox final : public engine::ExtensionWindow {
@@ -167,13 +213,7 @@ void TForm1::ConnectHandlers() {
   // A click into the extension box lists the folder again, as the refresh button does.
   ui->Edit2->installEventFilter(this);
 
-  // Esc presses the start button, else the help button, from every control of
-  // the window. The drive selector's open list is a window of its own, so the
-  // shortcut does not reach it there; a held Shift, Ctrl or Alt makes another
-  // key sequence, which matches nothing.
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  escape->setContext(Qt::WindowShortcut);
-  connect(escape, &QShortcut::activated, this, &TForm1::PressCancelButton);
+  new CancelKeyFilter(*this);
 
   // No default button: Enter presses only the focused button, and only with
   // no Shift, Ctrl or Alt held.
@@ -225,9 +265,9 @@ void TForm1::TestButtonClick() {
         engine::RunRename(SelectedFiles, settings, *ui->ProgressBar1, *renamer_);
     if (outcome.status != engine::RunStatus::Done) {
       // A conflict or a refusal: nothing was renamed and the window keeps its
-      // state, so the run can start again at once with another identifier.
+      // state, so the run can start again at once with another setting.
       kestrova::ShowErrorDialog(FromBytes(outcome.message));
-      ui->Edit3->setFocus();
+      GiveFocus(ControlToChange(outcome.status));
       return;
     }
     if (!outcome.failures.empty()) kestrova::ShowErrorDialog(FromBytes(outcome.message));
@@ -246,7 +286,7 @@ void TForm1::FileListBox1Change() {
     ui->Label3->adjustSize();
     // When the box held text this runs Edit2Change, which writes its own label.
     ui->Edit2->setText(QString());
-    ui->Edit2->setFocus();
+    GiveFocus(ui->Edit2);
   });
 }
 
@@ -265,8 +305,7 @@ void TForm1::CheckBox2Click() {
 void TForm1::CreateButtonClick() {
   Guarded([this] {
     if (!help_) return;
-    // The help window enables this one again when it closes.
-    setEnabled(false);
+    // Modal to this window: until it closes this one takes no input.
     help_->show();
     help_->raise();
     help_->activateWindow();
@@ -279,8 +318,8 @@ void TForm1::SelectButtonClick() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
   // While the help window is open this window takes no input, its close
-  // button included; the help window gives it back.
-  if (!isEnabled()) {
+  // button included.
+  if (help_ && help_->isVisible()) {
     event->ignore();
     return;
   }
@@ -295,6 +334,13 @@ void TForm1::PressCancelButton() {
       return;
     }
   }
+}
+
+QWidget* TForm1::ControlToChange(engine::RunStatus refusal) const {
+  // The width is what must change after its refusal; its box may be closed.
+  if (refusal == engine::RunStatus::WidthRefused)
+    return ui->Edit4->isEnabled() ? static_cast<QWidget*>(ui->Edit4) : ui->CheckBox1;
+  return ui->Edit3;
 }
 
 void TForm1::FitListToColumn(QWidget* column) {
@@ -321,8 +367,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         FitListToColumn(static_cast<QWidget*>(watched));
       break;
     case QEvent::MouseButtonRelease:
-      // A click is the left button let go over the box; a disabled window,
-      // while the help window is open, takes none.
+      // A click is the left button let go over the box.
       if (watched == ui->Edit2 && ui->Edit2->isEnabled()) {
         const auto& mouse = static_cast<const QMouseEvent&>(*event);
         if (mouse.button() == Qt::LeftButton &&

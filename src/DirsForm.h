@@ -52,11 +52,14 @@ class TForm1 : public QWidget {
  private:
   class ExtensionBox;
   class BoxSettings;
+  class CancelKeyFilter;
 
   void ApplyFontAndFrame();
   void ArrangePanels();
   void ConnectHandlers();
   void PressCancelButton();
+  // Where the focus goes after a refused run.
+  QWidget* ControlToChange(kestrova::engine::RunStatus refusal) const;
   void FitListToColumn(QWidget* column);
   std::string FolderText() const;
 

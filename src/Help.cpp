@@ -84,12 +84,15 @@ QImage WithBackgroundTransparent(const QImage& picture) {
 }
 
 TForm2::TForm2(QWidget* mainWindow)
-    : ui(std::make_unique<Ui::TForm2>()),
+    // Flags first: changing them afterwards would drop the position set by the layout.
+    : QWidget(mainWindow, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::TForm2>()),
       mainWindow_(mainWindow),
       homepage_(QStringLiteral(KESTROVA_HOMEPAGE)) {
-  // Flags first: changing them afterwards would drop the position set by the layout.
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  // The main window is its transient parent, so the window manager keeps this
+  // one above it.
+  setWindowModality(Qt::WindowModal);
   ui->setupUi(this);
   // The position is that of the frame; uic sets only the inner size.
   move(260, 124);
@@ -110,8 +113,6 @@ TForm2::TForm2(QWidget* mainWindow)
   ui->Label3->installEventFilter(this);
   connect(ui->Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
   ui->Memo1->setFocus();
-
-  if (mainWindow) connect(mainWindow, &QObject::destroyed, this, [this] { delete this; });
 }
 
 TForm2::~TForm2() {
@@ -140,7 +141,8 @@ void TForm2::Button1Click() {
   Guarded([this] {
     hide();
     if (!mainWindow_) return;
-    mainWindow_->setEnabled(true);
+    // Activated again, the main window gives the focus back to the control
+    // that had it when this window opened.
     mainWindow_->show();
     mainWindow_->raise();
     mainWindow_->activateWindow();

@@ -13,9 +13,10 @@ class TForm2;
 // The help window: the usage text, the version line and the link to the maker's
 // web page. It is created once, hidden, and only hidden and shown again after.
 //
-// It is a window of its own, not a Qt child of the main window: a child window is
-// disabled together with its parent, and the main window is disabled while this
-// one is shown. It still goes when the main window goes, as a child would.
+// It is a window of its own owned by the main window, and modal to it: while it
+// is shown the main window takes no input and stays below it, but keeps its
+// look (its controls are not drawn greyed), and when it closes the main window
+// comes back with the focus on the control that had it.
 class TForm2 : public QWidget {
   Q_OBJECT
 

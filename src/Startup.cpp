@@ -1,8 +1,12 @@
 #include "Startup.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPalette>
 #include <QStandardPaths>
+#include <QStyleFactory>
+#include <QTranslator>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -25,6 +29,47 @@ void WarnAlreadyRunning() {
 
 }  // namespace
 
+QPalette LightPalette() {
+  // The system colours the layout's own colours were chosen against: button
+  // face, white boxes, black text, grey text on disabled controls.
+  const QColor face(240, 240, 240);
+  const QColor grey_text(109, 109, 109);
+  QPalette palette(Qt::black, face, Qt::white, QColor(160, 160, 160), QColor(160, 160, 160),
+                   Qt::black, Qt::white, Qt::white, face);
+  palette.setColor(QPalette::Midlight, QColor(227, 227, 227));
+  palette.setColor(QPalette::Shadow, QColor(105, 105, 105));
+  palette.setColor(QPalette::Highlight, QColor(0, 120, 215));
+  palette.setColor(QPalette::HighlightedText, Qt::white);
+  palette.setColor(QPalette::ButtonText, Qt::black);
+  palette.setColor(QPalette::AlternateBase, QColor(247, 247, 247));
+  palette.setColor(QPalette::ToolTipBase, QColor(255, 255, 225));
+  palette.setColor(QPalette::ToolTipText, Qt::black);
+  palette.setColor(QPalette::PlaceholderText, grey_text);
+  palette.setColor(QPalette::Link, Qt::blue);
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    palette.setColor(QPalette::Disabled, role, grey_text);
+  palette.setColor(QPalette::Disabled, QPalette::Base, face);
+  return palette;
+}
+
+void PrepareApplication(QApplication& app, QTranslator& qt_texts) {
+  QCoreApplication::setApplicationName(QStringLiteral("Kestrova"));
+  // The window belongs to its menu entry: docks group it under the entry's
+  // icon and name (the Wayland app id; the X11 class is the entry's
+  // StartupWMClass).
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.example.kestrova"));
+  // The same light look whatever the desktop's theme: the layout forces some
+  // colours (maroon, purple, blue, black texts), which a dark theme would put
+  // on near-black.
+  if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(style);
+  QApplication::setPalette(LightPalette());
+  // The whole interface is Chinese, so Qt's own texts (an edit box's context
+  // menu, standard buttons) are too, whatever the user's locale.
+  if (qt_texts.load(QStringLiteral("qtbase_zh_CN"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(&qt_texts);
+}
+
 bool AsksForVersion(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::string_view(argv[i]) == "--version") return true;
@@ -36,7 +81,8 @@ const char* VersionLine() {
 }
 
 int RunKestrova(const std::function<int()>& event_loop) {
-  QCoreApplication::setApplicationName(QStringLiteral("Kestrova"));
+  QTranslator qt_texts;
+  PrepareApplication(*qApp, qt_texts);
 
   const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   const platform::InstanceGuard guard =
@@ -55,7 +101,7 @@ int RunKestrova(const std::function<int()>& event_loop) {
 
   auto main_window = std::make_unique<TForm1>();
   Form1 = main_window.get();
-  // The help window goes when the main window goes.
+  // A window of its own that the main window owns, so it goes with it.
   Form2 = new TForm2(Form1);
   Form1->setHelpWindow(Form2);
   Form1->show();

@@ -2,7 +2,17 @@
 
 #include <functional>
 
+class QApplication;
+class QPalette;
+class QTranslator;
+
 namespace kestrova {
+
+// The application-wide settings the windows rely on: the name, the desktop
+// entry, the light palette and Qt's Chinese texts (loaded into `qt_texts`,
+// which must outlive the application's use of it).
+void PrepareApplication(QApplication& app, QTranslator& qt_texts);
+QPalette LightPalette();
 
 // Whether "--version" stands anywhere on the command line.
 bool AsksForVersion(int argc, char** argv);

@@ -10,6 +10,9 @@ namespace kestrova {
 std::function<QMessageBox::StandardButton(QMessageBox&)> Dialogs::answer;
 
 QMessageBox::StandardButton Dialogs::exec(QMessageBox& box) {
+  // Buttons show their text alone, as on the desktop the program comes from,
+  // whatever pictures the style would add.
+  for (QAbstractButton* button : box.buttons()) button->setIcon(QIcon());
   if (answer) return answer(box);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }

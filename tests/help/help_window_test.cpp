@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QUrl>
+#include <QWindow>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,14 +56,16 @@ class HelpWindow : public ::testing::Test {
     return found;
   }
 
-  // The main window's help button: disable it, then show the help window.
+  // The main window's help button: show the help window, modal to it.
   void openHelp() {
     main->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-    main->setEnabled(false);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
     help->show();
     help->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+    // A window modal to the active one counts as active before it has the
+    // focus; wait for the focus itself.
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return QGuiApplication::focusWindow() == help->windowHandle(); }));
   }
 
   std::unique_ptr<QWidget> main;
@@ -334,7 +337,7 @@ TEST_P(HelpKey, ClosesOnlyByEnterOnTheButton) {
   target->setFocus();
   QTest::keyClick(target, row.key);
   EXPECT_EQ(help->isVisible(), !row.closes);
-  EXPECT_EQ(main->isEnabled(), row.closes);
+  EXPECT_EQ(QApplication::activeModalWidget() == help, !row.closes);
   EXPECT_EQ(memo->toPlainText(), text);
 }
 
@@ -347,9 +350,13 @@ INSTANTIATE_TEST_SUITE_P(Keys, HelpKey,
                                            KeyRow{"EscOnButton", "Button1", Qt::Key_Escape, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(HelpWindow, StaysUsableWhileTheMainWindowIsDisabled) {
+// Modal to the main window, which keeps its look (nothing is drawn greyed).
+TEST_F(HelpWindow, IsModalToTheMainWindowAndStaysUsable) {
   openHelp();
-  EXPECT_FALSE(main->isEnabled());
+  EXPECT_EQ(help->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(help->windowHandle()->transientParent(), main->windowHandle());
+  EXPECT_EQ(QApplication::activeModalWidget(), help.data());
+  EXPECT_TRUE(main->isEnabled());
   EXPECT_TRUE(help->isEnabled());
   EXPECT_TRUE(control<QWidget>("Button1")->isEnabled());
 }
@@ -362,12 +369,12 @@ struct CloseRow {
 
 class HelpClose : public HelpWindow, public ::testing::WithParamInterface<CloseRow> {};
 
-TEST_P(HelpClose, HidesAndGivesTheMainWindowBackEnabledInFront) {
+TEST_P(HelpClose, HidesAndGivesTheMainWindowBackInFront) {
   openHelp();
   GetParam().close(*help);
   ASSERT_FALSE(help.isNull()) << "closing only hides the help window";
   EXPECT_FALSE(help->isVisible());
-  EXPECT_TRUE(main->isEnabled());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_TRUE(QTest::qWaitForWindowActive(main.get()));
   // It opens again as often as asked.
   openHelp();

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <string>
 
 #include "../ui/window_fixture.h"
@@ -23,15 +24,18 @@ class WithHelp : public WindowFixture<Base> {
     help_ = new TForm2(this->window_.get());
     this->window_->setHelpWindow(help_);
   }
+  // The main window is blocked by the modal help window, not disabled, so
+  // it keeps its look.
   void ExpectHelpOpen() {
     EXPECT_TRUE(help_->isVisible());
-    EXPECT_FALSE(this->window_->isEnabled());
+    EXPECT_EQ(QApplication::activeModalWidget(), help_.data());
+    EXPECT_TRUE(this->window_->isEnabled());
     EXPECT_TRUE(QTest::qWaitForWindowActive(help_));
   }
   void ExpectHelpClosed() {
     ASSERT_FALSE(help_.isNull());
     EXPECT_FALSE(help_->isVisible());
-    EXPECT_TRUE(this->window_->isEnabled());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(QTest::qWaitForWindowActive(this->window_.get()));
   }
 
@@ -50,7 +54,7 @@ std::string WayName(const ::testing::TestParamInfo<Way>& info) {
 
 class Opening : public WithHelp<::testing::TestWithParam<Way>> {};
 
-TEST_P(Opening, DisablesTheMainWindowAndShowsTheHelp) {
+TEST_P(Opening, ShowsTheHelpModalToTheMainWindow) {
   Open();
   ASSERT_FALSE(Control("TestButton")->isEnabled()) << "no extension typed yet";
   GetParam().act(*window_, *help_);
@@ -72,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class Closing : public WithHelp<::testing::TestWithParam<Way>> {};
 
-TEST_P(Closing, EnablesTheMainWindowAndBringsItToTheFront) {
+TEST_P(Closing, GivesTheMainWindowBackInFront) {
   Open();
   QTest::mouseClick(Control<QPushButton>("CreateButton"), Qt::LeftButton);
   ExpectHelpOpen();
@@ -102,11 +106,18 @@ TEST_F(WhileHelpIsOpen, TheMainWindowTakesNoClicksOrKeys) {
 
   auto* extension = Control<QLineEdit>("Edit2");
   extension->setText(QStringLiteral("txt"));
-  QTest::keyClicks(identifier, QStringLiteral("xyz"));
-  QTest::keyClick(identifier, Qt::Key_Escape);
-  QTest::mouseClick(Control<QPushButton>("SelectButton"), Qt::LeftButton);
+  // Keys through the window system, as a person types them.
+  QWindow* window = window_->windowHandle();
+  identifier->setFocus();
+  for (char key : {'x', 'y', 'z'}) QTest::keyClick(window, key);
+  QTest::keyClick(window, Qt::Key_Escape);
+  const auto click = [&](QWidget* control) {
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      control->mapTo(window_.get(), control->rect().center()));
+  };
+  click(Control<QPushButton>("SelectButton"));
   // A click into the extension box once emptied it even then.
-  QTest::mouseClick(extension, Qt::LeftButton);
+  click(extension);
   EXPECT_EQ(identifier->text(), before);
   EXPECT_EQ(extension->text(), QStringLiteral("txt"));
   EXPECT_TRUE(window_->isVisible()) << "the exit button must not work";
@@ -119,7 +130,8 @@ TEST_F(WhileHelpIsOpen, TheMainWindowTakesNoClicksOrKeys) {
   QTest::mouseClick(help_->findChild<QPushButton*>("Button1"), Qt::LeftButton);
   ExpectHelpClosed();
   identifier->setFocus();
-  QTest::keyClicks(identifier, QStringLiteral("xyz"));
+  identifier->end(false);
+  for (char key : {'x', 'y', 'z'}) QTest::keyClick(window, key);
   EXPECT_EQ(identifier->text(), before + QStringLiteral("xyz"));
 }
 

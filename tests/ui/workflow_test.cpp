@@ -442,6 +442,10 @@ struct StopRow {
   QString message;
   std::pair<int, int> bar{};
   std::vector<std::string> chosen{};  // in list order
+  // The control to change next, which gets the focus with its whole text
+  // selected: the identifier box, or the width's (its check box while closed).
+  const char* focus = "Edit3";
+  bool width_box_open = false;
 };
 
 const StopRow kStops[] = {
@@ -473,13 +477,23 @@ const StopRow kStops[] = {
      .width = "256",
      .message = kWidthRefusedText,
      .bar = {4, 4},
-     .chosen = {"a.txt", "b.txt"}},
+     .chosen = {"a.txt", "b.txt"},
+     .focus = "CheckBox1"},
     {.name = "width_hex_256",
      .files = {"a.txt"},
      .width = "$100",
      .message = kWidthRefusedText,
      .bar = {2, 2},
-     .chosen = {"a.txt"}},
+     .chosen = {"a.txt"},
+     .focus = "CheckBox1"},
+    {.name = "width_256_in_the_open_box",
+     .files = {"a.txt"},
+     .width = "256",
+     .message = kWidthRefusedText,
+     .bar = {2, 2},
+     .chosen = {"a.txt"},
+     .focus = "Edit4",
+     .width_box_open = true},
 };
 
 class StoppedRunTest : public WorkflowTest, public ::testing::WithParamInterface<StopRow> {};
@@ -491,6 +505,7 @@ TEST_P(StoppedRunTest, ShowsTheErrorRenamesNothingAndKeepsTheWindow) {
   const Tree before = Disk();
   ASSERT_NO_FATAL_FAILURE(Open());
   Type("Edit3", row.identifier);
+  if (row.width_box_open) window_->findChild<QAbstractButton*>("CheckBox1")->click();
   Box("Edit4")->setText(row.width);
   Type("Edit2", row.typed);
   const QString label = Label3();
@@ -502,7 +517,10 @@ TEST_P(StoppedRunTest, ShowsTheErrorRenamesNothingAndKeepsTheWindow) {
   EXPECT_EQ(shown_[0].text, row.message);
   EXPECT_EQ(shown_[0].icon, QMessageBox::Critical);
   EXPECT_EQ(shown_[0].buttons, QStringList{"OK"});
-  EXPECT_EQ(Focus(), "Edit3");
+  EXPECT_EQ(Focus(), row.focus);
+  if (auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+    EXPECT_EQ(box->selectedText(), box->text()) << "typing must replace the old text";
+  }
   EXPECT_EQ(Disk(), before);
   EXPECT_EQ(Bar(), row.bar);
   EXPECT_EQ(Box("Edit2")->text(), row.typed);
