@@ -316,6 +316,14 @@ void TForm1::SelectButtonClick() {
   Guarded([this] { close(); });
 }
 
+bool TForm1::event(QEvent* event) {
+  // A click on this window while help is shown: help keeps the keys, as the
+  // window manager may have handed them to this one.
+  if (event->type() == QEvent::WindowActivate && help_ && help_->isVisible())
+    help_->activateWindow();
+  return QWidget::event(event);
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
   // While the help window is open this window takes no input, its close
   // button included.

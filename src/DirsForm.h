@@ -46,6 +46,7 @@ class TForm1 : public QWidget {
   void SelectButtonClick();
 
  protected:
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -85,7 +85,7 @@ QImage WithBackgroundTransparent(const QImage& picture) {
 
 TForm2::TForm2(QWidget* mainWindow)
     // Flags first: changing them afterwards would drop the position set by the layout.
-    : QWidget(mainWindow, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    : QWidget(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       ui(std::make_unique<Ui::TForm2>()),
       mainWindow_(mainWindow),

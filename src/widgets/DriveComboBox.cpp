@@ -1,5 +1,7 @@
 #include "widgets/DriveComboBox.h"
 
+#include <QAbstractItemView>
+
 #include "widgets/DirectoryListBox.h"
 #include "widgets/icons.h"
 #include "widgets/names.h"
@@ -8,6 +10,7 @@ namespace kestrova::widgets {
 
 DriveComboBox::DriveComboBox(QWidget* parent) : QComboBox(parent) {
   setIconSize(QSize(16, 16));
+  view()->setAccessibleName(QStringLiteral("驱动器列表"));
   connect(this, &QComboBox::activated, this, &DriveComboBox::onActivated);
 }
 

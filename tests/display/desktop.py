@@ -1,0 +1,285 @@
+"""A real desktop for one test: an X server, a window manager, a session bus
+for the accessibility tree, and the built program in a folder of its own,
+driven with real key and mouse events (XTEST, through xdotool).
+
+Everything started here runs in a process group of its own and is ended when
+the desktop closes, whatever happened in between.
+"""
+
+import os
+import pathlib
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+TIMEOUT = 10.0  # seconds for anything to happen on the desktop
+SCREEN = (1024, 768)
+
+
+def wait_until(predicate, what, timeout=TIMEOUT):
+    """Polls `predicate` until it returns something true; fails naming `what`."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = predicate()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(0.05)
+
+
+class Desktop:
+    """Use as `with Desktop(files) as desk:`; see the methods for what a test can do."""
+
+    def __init__(self, files=(), env=None, config=None):
+        self.program = os.environ["KESTROVA_PROGRAM"]
+        self._files = files
+        self._extra_env = env or {}
+        self._config = config or {}
+        self._processes = []
+
+    # -- start and end ---------------------------------------------------------
+
+    def __enter__(self):
+        self.root = pathlib.Path(tempfile.mkdtemp(prefix="kestrova-desktop-"))
+        try:
+            self._start()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        for process in reversed(self._processes):
+            self._end(process)
+        shutil.rmtree(self.root, ignore_errors=True)
+        return False
+
+    def _spawn(self, command, **kwargs):
+        process = subprocess.Popen(command, start_new_session=True, env=self.env, **kwargs)
+        self._processes.append(process)
+        return process
+
+    @staticmethod
+    def _end(process):
+        if process.poll() is None:
+            try:
+                os.killpg(process.pid, signal.SIGTERM)
+                process.wait(timeout=3)
+            except (ProcessLookupError, subprocess.TimeoutExpired):
+                try:
+                    os.killpg(process.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                process.wait()
+
+    def _start(self):
+        self.folder = self.root / "照片"
+        self.folder.mkdir()
+        for name in self._files:
+            (self.folder / name).write_bytes(f"content of {name}\n".encode())
+        (self.root / "config").mkdir()
+        for name, text in self._config.items():
+            (self.root / "config" / name).write_text(text)
+        runtime = self.root / "runtime"
+        runtime.mkdir(mode=0o700)
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": str(self.root),
+            "XDG_RUNTIME_DIR": str(runtime),
+            "XDG_CONFIG_HOME": str(self.root / "config"),
+            "LANG": "zh_CN.UTF-8",
+            "QT_QPA_PLATFORM": "xcb",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+        }
+        self.env.update(self._extra_env)
+
+        # The X server picks a free display and writes its number to us.
+        read_end, write_end = os.pipe()
+        self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                     f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-noreset"],
+                    pass_fds=[write_end], stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.env["DISPLAY"] = f":{number}"
+
+        bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                           "--print-address=1"], stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, text=True)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+
+        self._spawn(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL)
+        wait_until(lambda: self._run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                     check=False).find("window id") >= 0,
+                   "the window manager")
+        self.log = open(self.root / "kestrova.log", "w")
+        self.app = self._spawn([self.program], cwd=self.folder, stdout=self.log,
+                               stderr=subprocess.STDOUT)
+        self.main = self.window("Kestrova V1.1")
+        wait_until(lambda: self.active_title() == "Kestrova V1.1", "the main window's focus")
+
+    # -- the X server ------------------------------------------------------------
+
+    def _run(self, command, check=True):
+        done = subprocess.run(command, env=self.env, capture_output=True, text=True,
+                              timeout=TIMEOUT)
+        if check and done.returncode != 0:
+            raise AssertionError(f"{command} failed: {done.stderr}")
+        return done.stdout
+
+    def window(self, title):
+        """The id of the shown window with this title, once it is there."""
+        # xdotool's name search does not match UTF-8 titles; compare them here.
+        def find():
+            for window in self.windows():
+                if self._run(["xdotool", "getwindowname", window], check=False).strip() == title:
+                    return window
+            return None
+        return wait_until(find, f"the window {title!r}")
+
+    def windows(self):
+        """The program's shown X windows, popups (lists, menus) included."""
+        return self._run(["xdotool", "search", "--onlyvisible", "--class", "Kestrova"],
+                         check=False).split()
+
+    def active_title(self):
+        return self._run(["xdotool", "getactivewindow", "getwindowname"], check=False).strip()
+
+    def geometry(self, window):
+        """(x, y, width, height) of a window's inside, in screen pixels."""
+        out = self._run(["xdotool", "getwindowgeometry", "--shell", window])
+        values = dict(line.split("=", 1) for line in out.split())
+        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def stacking(self):
+        """The managed windows from bottom to top."""
+        out = self._run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"])
+        return [int(w, 16) for w in out.split("#", 1)[1].replace(",", " ").split()]
+
+    def property(self, window, name):
+        return self._run(["xprop", "-id", window, name]).strip()
+
+    def keys(self, *keys):
+        """Presses and releases each key (xdotool names: Escape, Tab, shift+Tab, alt+Down)."""
+        self._run(["xdotool", "key", "--delay", "40", *keys])
+        self.settle()
+
+    def type(self, text):
+        self._run(["xdotool", "type", "--delay", "40", text])
+        self.settle()
+
+    def click(self, x, y, button=1):
+        """Clicks at a point of the main window's inside."""
+        left, top, _, _ = self.geometry(self.main)
+        self._run(["xdotool", "mousemove", str(left + x), str(top + y),
+                   "click", str(button)])
+        self.settle()
+
+    def settle(self):
+        # Lets the program take what it was sent; the checks themselves wait
+        # for what they expect, so this is only to keep keys in order.
+        time.sleep(0.25)
+
+    def screenshot(self, window=None):
+        from PIL import ImageGrab
+        picture = ImageGrab.grab(xdisplay=self.env["DISPLAY"])
+        if window is None:
+            return picture
+        x, y, w, h = self.geometry(window)
+        return picture.crop((x, y, x + w, y + h))
+
+    # -- the folder --------------------------------------------------------------
+
+    def names(self):
+        return sorted(p.name for p in self.folder.iterdir())
+
+    def wait_for_names(self, expected):
+        expected = sorted(expected)
+        try:
+            wait_until(lambda: self.names() == expected, f"the names {expected}", timeout=5)
+        except AssertionError:
+            raise AssertionError(f"the folder holds {self.names()}, not {expected}") from None
+
+    # -- the accessibility tree --------------------------------------------------
+
+    def accessible_app(self):
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.env["DBUS_SESSION_BUS_ADDRESS"]
+        os.environ["DISPLAY"] = self.env["DISPLAY"]
+        import pyatspi
+
+        def find():
+            for app in pyatspi.Registry.getDesktop(0):
+                if app is not None and app.name == "Kestrova":
+                    return app
+            return None
+        return wait_until(find, "the program on the accessibility bus")
+
+    def accessibles(self, root=None):
+        """Every object of the program's windows, depth first."""
+        stack = [root or self.accessible_app()]
+        while stack:
+            node = stack.pop()
+            yield node
+            stack.extend(child for child in reversed(list(node)) if child is not None)
+
+    def find(self, name=None, role=None):
+        """The first object of the program with this accessible name and role
+        (either may be left out)."""
+        def search():
+            for node in self.accessibles():
+                if name in (None, node.name) and role in (None, node.getRoleName()):
+                    return node
+            return None
+        return wait_until(search, f"a control named {name!r}, role {role!r}")
+
+    def click_on(self, name=None, button=1, role=None):
+        """Clicks the middle of the control with this accessible name."""
+        import pyatspi
+        box = self.find(name, role).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        self._run(["xdotool", "mousemove", str(box.x + box.width // 2),
+                   str(box.y + box.height // 2), "click", str(button)])
+        self.settle()
+
+    def extents(self, name=None, role=None):
+        import pyatspi
+        box = self.find(name, role).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return (box.x, box.y, box.width, box.height)
+
+    def focus_changes(self, action, seconds=1.5):
+        """(role, name) of each control that takes the focus while `action`
+        runs, popups included, which the accessibility tree does not list."""
+        import pyatspi
+        from gi.repository import GLib
+        seen = []
+
+        def on_focus(event):
+            if event.detail1:
+                seen.append((event.source.getRoleName(), event.source.name))
+
+        def act():
+            action()
+            GLib.timeout_add(int(seconds * 1000), lambda: pyatspi.Registry.stop() and False)
+            return False
+
+        pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+        GLib.timeout_add(100, act)
+        pyatspi.Registry.start()
+        pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+        return seen
+
+    def focused(self):
+        """(role, name) of the control that has the keyboard focus."""
+        import pyatspi
+        for node in self.accessibles():
+            role = node.getRoleName()
+            if role in ("list item", "table cell", "tree item"):
+                continue
+            if node.getState().contains(pyatspi.STATE_FOCUSED):
+                return (role, node.name)
+        return None

@@ -1,0 +1,219 @@
+"""The program on a real X server under a window manager, driven by real keys
+and clicks: what only a real display shows (popups, focus between windows,
+stacking, themes). Each case starts a desktop of its own.
+
+    KESTROVA_PROGRAM=build/dev/src/kestrova python3 tests/display/desktop_test.py
+"""
+
+import os
+import pathlib
+import time
+import unittest
+
+from desktop import Desktop, wait_until
+
+FILES = ["a.txt", "b.txt", "c.txt"]
+RENAMED = ["aaa-000.txt", "aaa-001.txt", "aaa-002.txt"]
+MAIN = "Kestrova V1.1"
+HELP = "帮助说明"
+
+# A dark desktop theme as the KDE desktop writes it; Qt reads it by itself.
+DARK_THEME = """\
+[Colors:Window]
+BackgroundNormal=35,38,41
+ForegroundNormal=239,240,241
+[Colors:View]
+BackgroundNormal=27,30,32
+ForegroundNormal=239,240,241
+[Colors:Button]
+BackgroundNormal=49,54,59
+ForegroundNormal=239,240,241
+[Colors:Selection]
+BackgroundNormal=61,174,233
+ForegroundNormal=239,240,241
+"""
+
+
+def luminance(pixel):
+    r, g, b = pixel[:3]
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+class RealDesktop(unittest.TestCase):
+    def assert_names_stay(self, desk, names):
+        # Nothing must happen; give a run the time it would take to show.
+        time.sleep(0.5)
+        self.assertEqual(desk.names(), sorted(names))
+
+    def test_esc_that_closes_a_popup_only_closes_it(self):
+        with Desktop(FILES) as desk:
+            desk.type("txt")
+            popups = [
+                ("the volume list, opened by a click", lambda: desk.click_on(role="combo box")),
+                ("the volume list, opened by Alt+Down", lambda: desk.keys("alt+Down")),
+                ("an edit box's context menu", lambda: desk.click_on("标示符", button=3)),
+            ]
+            windows = len(desk.windows())
+            for what, open_popup in popups:
+                with self.subTest(what):
+                    open_popup()
+                    wait_until(lambda: len(desk.windows()) > windows, f"{what} to open")
+                    desk.keys("Escape")
+                    wait_until(lambda: len(desk.windows()) == windows, f"{what} to close")
+                    self.assert_names_stay(desk, FILES)
+            # With no popup open the same Esc starts the run.
+            desk.keys("Escape")
+            desk.wait_for_names(RENAMED)
+
+    def test_typing_after_help_closes_reaches_the_box_that_had_the_focus(self):
+        closers = [
+            ("its OK button", lambda desk: desk.click_on("OK", role="push button")),
+            ("Enter on its OK button", lambda desk: desk.keys("Tab", "Return")),
+            ("the title bar's close", lambda desk: desk.keys("alt+F4")),
+        ]
+        for how, close in closers:
+            with self.subTest(how), Desktop(FILES) as desk:
+                desk.keys("Escape")  # the start button is disabled: Esc opens help
+                desk.window(HELP)
+                wait_until(lambda: desk.active_title() == HELP, "help to take the focus")
+                close(desk)
+                wait_until(lambda: desk.active_title() == MAIN, "the main window back")
+                desk.type("txt")
+                desk.keys("Escape")
+                desk.wait_for_names(RENAMED)
+
+    def test_typing_after_a_refusal_replaces_the_setting_to_change(self):
+        with self.subTest("the identifier, after a conflict"), Desktop(["aaa-000.txt"]) as desk:
+            desk.type("txt")
+            desk.keys("Escape")
+            desk.window("Error")
+            desk.keys("Return")
+            wait_until(lambda: desk.active_title() == MAIN, "the main window back")
+            desk.type("B-")
+            desk.keys("Escape")
+            desk.wait_for_names(["B-000.txt"])
+
+        with self.subTest("the width, after its refusal"), Desktop(["a.txt"]) as desk:
+            desk.type("txt")
+            desk.click_on("设定序号宽度")
+            desk.click_on("序号宽度", role="text")
+            desk.keys("ctrl+a")
+            desk.type("300")
+            desk.keys("Escape")
+            desk.window("Error")
+            desk.keys("Return")
+            wait_until(lambda: desk.active_title() == MAIN, "the main window back")
+            desk.type("4")
+            desk.keys("Escape")
+            desk.wait_for_names(["aaa-0000.txt"])
+
+    def test_tab_and_shift_tab_follow_the_tab_order(self):
+        # From the extension box, which has the focus at start; the start
+        # button and the width and start boxes are disabled.
+        cycle = [
+            ("text", "标示符"),
+            ("radio button", "标示符前置"),
+            ("check box", "设定序号宽度"),
+            ("check box", "设定起始序号"),
+            ("text", "当前工作目录"),
+            # On Linux a combo box is named by its entry, and labelled by its label.
+            ("combo box", "/ []"),
+            ("list", "文件夹"),
+            ("push button", "刷新当前工作目录"),
+            ("list", "文件列表"),
+            ("push button", "帮助"),
+            ("push button", "退出"),
+            ("text", "待更改文件的扩展名"),
+        ]
+        with Desktop(FILES) as desk:
+            self.assertEqual(desk.focused(), cycle[-1])
+            for expected in cycle:
+                desk.keys("Tab")
+                self.assertEqual(desk.focused(), expected)
+            for expected in reversed(cycle[:-1]):
+                desk.keys("shift+Tab")
+                self.assertEqual(desk.focused(), expected)
+            # The radio pair is one tab stop, the selected button, both ways.
+            desk.keys("Tab", "Right")
+            self.assertEqual(desk.focused(), ("radio button", "标示符后置"))
+            desk.keys("shift+Tab")
+            self.assertEqual(desk.focused(), ("text", "标示符"))
+            desk.keys("Tab")
+            self.assertEqual(desk.focused(), ("radio button", "标示符后置"))
+            desk.keys("Tab")
+            self.assertEqual(desk.focused(), ("check box", "设定序号宽度"))
+            self.assertEqual(desk.names(), FILES)
+
+    def test_help_keeps_the_main_window_as_it_looks_and_stays_above_it(self):
+        with Desktop(FILES) as desk:
+            # The extension box's focus frame and caret go with the focus.
+            ex, ey, ew, eh = desk.extents("待更改文件的扩展名")
+            mx, my, _, _ = desk.geometry(desk.main)
+            before = desk.screenshot(desk.main)
+            desk.keys("Escape")
+            help_window = desk.window(HELP)
+            wait_until(lambda: desk.active_title() == HELP, "help to take the focus")
+            hx, hy, hw, hh = desk.geometry(help_window)
+            after = desk.screenshot(desk.main)
+
+            def hidden(x, y):
+                in_box = ex - 3 <= mx + x < ex + ew + 3 and ey - 3 <= my + y < ey + eh + 3
+                # The help window and its frame, generously.
+                under_help = hx - 10 <= mx + x < hx + hw + 10 and hy - 40 <= my + y < hy + hh + 10
+                return in_box or under_help
+
+            changed = [(x, y) for y in range(before.height) for x in range(before.width)
+                       if not hidden(x, y) and before.getpixel((x, y)) != after.getpixel((x, y))]
+            self.assertEqual(len(changed), 0, f"pixels changed, first at {changed[:3]}")
+
+            # A click on the part of the main window that shows leaves help
+            # above it and hands the keys back to help.
+            desk.click(before.width - 40, 80)
+            wait_until(lambda: desk.active_title() == HELP, "help to keep the focus")
+            self.assertEqual(desk.stacking()[-1], int(help_window))
+            self.assertEqual(desk.names(), FILES)
+
+    def test_qt_texts_are_chinese(self):
+        with Desktop() as desk:
+            # With the text selected, cut, copy and delete can be taken.
+            desk.click_on("标示符")
+            desk.keys("ctrl+a")
+            desk.click_on("标示符", button=3)
+            changes = desk.focus_changes(lambda: desk.keys(*["Down"] * 6))
+            items = [name for role, name in changes if role == "menu item"]
+            self.assertTrue(any(item.startswith("复制") for item in items), changes)
+            # Each item in Chinese, its mnemonic letter aside.
+            untranslated = [item for item in items if not any("\u4e00" <= c <= "\u9fff" for c in item)]
+            self.assertEqual(untranslated, [], items)
+            desk.keys("Escape")
+
+    def test_a_dark_desktop_theme_leaves_every_text_readable(self):
+        config = {"kdeglobals": DARK_THEME}
+        env = {"XDG_CURRENT_DESKTOP": "KDE", "KDE_SESSION_VERSION": "5"}
+        with Desktop(FILES, env=env, config=config) as desk:
+            picture = desk.screenshot()
+            texts = ["当前工作目录：", "改变当前工作目录", "待更改文件的扩展名：", "新文件名标示符部分设定",
+                     "标示符：", "标示符前置", "新文件名序号部分设定", "设定序号宽度", "a.txt",
+                     "刷新当前工作目录", "帮助"]
+            for name in texts:
+                with self.subTest(name):
+                    x, y, w, h = desk.extents(name)
+                    pixels = [picture.getpixel((px, py)) for py in range(y, y + h)
+                              for px in range(x, x + w)]
+                    darkest = min(map(luminance, pixels))
+                    lightest = max(map(luminance, pixels))
+                    # Dark text on a light ground, as the layout's colours expect.
+                    self.assertGreater(lightest, 200)
+                    self.assertGreater((lightest + 12.75) / (darkest + 12.75), 3.0)
+
+    def test_the_window_class_names_the_desktop_entry(self):
+        entry = pathlib.Path(os.environ["KESTROVA_DESKTOP_ENTRY"]).read_text()
+        wm_class = dict(line.split("=", 1) for line in entry.splitlines()
+                        if "=" in line)["StartupWMClass"]
+        with Desktop() as desk:
+            line = desk.property(desk.main, "WM_CLASS")
+            self.assertEqual(line.split("=", 1)[1].split(",")[1].strip().strip('"'), wm_class)
+
+
+if __name__ == "__main__":
+    unittest.main()
