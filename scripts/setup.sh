@@ -10,15 +10,19 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev
-  fonts-arphic-uming
+  fonts-arphic-uming qt6-translations-l10n
   desktop-file-utils appstream
   dpkg-dev file
+  # the real-display lane: an X server, a window manager, real keys, the
+  # accessibility bus and a client of it, screenshots
+  xvfb openbox xdotool x11-utils dbus at-spi2-core
+  python3 python3-gi python3-pyatspi python3-pil
 )
 for extra in "$@"; do
   case "$extra" in
     bench) packages+=(libbenchmark-dev locales coreutils) ;;
     fuzz) packages+=(clang libclang-rt-dev) ;;
-    display) packages+=(xvfb xauth) ;;
+    display) packages+=(xauth) ;;
     *) echo "setup.sh: unknown group '$extra'" >&2; exit 2 ;;
   esac
 done

@@ -54,6 +54,8 @@ class Desktop:
     def __exit__(self, *exc):
         for process in reversed(self._processes):
             self._end(process)
+        if getattr(self, "log", None):
+            self.log.close()
         shutil.rmtree(self.root, ignore_errors=True)
         return False
 
@@ -94,6 +96,9 @@ class Desktop:
             "QT_QPA_PLATFORM": "xcb",
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
         }
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                self.env[name] = os.environ[name]
         self.env.update(self._extra_env)
 
         # The X server picks a free display and writes its number to us.

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <stdexcept>
 #include <string>
@@ -57,6 +58,17 @@ struct Shown {
   QMessageBox::Icon icon;
   QStringList buttons;
   Qt::TextFormat format;
+  bool button_pictures = false;
+};
+
+// Some desktops' styles put a picture on each standard dialog button.
+class PicturedButtonsStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
 };
 
 class Boxes : public ::testing::Test {
@@ -65,8 +77,13 @@ class Boxes : public ::testing::Test {
     QCoreApplication::setApplicationName(QStringLiteral("Kestrova"));
     Dialogs::answer = [this](QMessageBox& box) {
       QStringList buttons;
-      for (QAbstractButton* button : box.buttons()) buttons << button->text();
-      shown_.push_back({box.windowTitle(), box.text(), box.icon(), buttons, box.textFormat()});
+      bool pictures = false;
+      for (QAbstractButton* button : box.buttons()) {
+        buttons << button->text();
+        pictures = pictures || !button->icon().isNull();
+      }
+      shown_.push_back(
+          {box.windowTitle(), box.text(), box.icon(), buttons, box.textFormat(), pictures});
       escape_is_default_ = box.escapeButton() != nullptr &&
                            box.escapeButton() == static_cast<QAbstractButton*>(box.defaultButton());
       return QMessageBox::Ok;
@@ -117,6 +134,15 @@ TEST_F(Boxes, TheErrorDialogHasOneOkThatEnterAndEscBothPress) {
   EXPECT_EQ(shown_[0].icon, QMessageBox::Critical);
   EXPECT_EQ(shown_[0].buttons, QStringList{QStringLiteral("OK")});
   EXPECT_TRUE(escape_is_default_);
+}
+
+TEST_F(Boxes, ButtonsShowTheirTextAloneWhateverTheStyle) {
+  QApplication::setStyle(new PicturedButtonsStyle);
+  Guarded([] { engine::ParseInteger("abc"); });
+  ShowErrorDialog(QStringLiteral("有重名错误 ! 不能更名 ! 请更改文件名标识符 ！"));
+  ASSERT_EQ(shown_.size(), 2u);
+  EXPECT_FALSE(shown_[0].button_pictures);
+  EXPECT_FALSE(shown_[1].button_pictures);
 }
 
 }  // namespace

@@ -7,10 +7,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTranslator>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -180,6 +183,31 @@ INSTANTIATE_TEST_SUITE_P(Anywhere, VersionOption,
                          [](const auto& info) {
                            return info.index == 0 ? "Alone" : "AfterOtherOptions";
                          });
+
+// The interface is Chinese and light whatever the desktop's locale and theme.
+TEST(PreparedApplication, SpeaksChineseInQtsOwnTextsAndKeepsTheLightPalette) {
+  QPalette dark(QColor(239, 240, 241), QColor(35, 38, 41));
+  QApplication::setPalette(dark);
+  QLocale::setDefault(QLocale(QLocale::English));
+  QTranslator qt_texts;
+  PrepareApplication(*qApp, qt_texts);
+
+  QLineEdit edit(QStringLiteral("aaa-"));
+  const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+  QStringList items;
+  for (QAction* action : menu->actions())
+    if (!action->isSeparator()) items << action->text();
+  const QString all = items.join(QLatin1Char('|'));
+  EXPECT_TRUE(all.contains(QStringLiteral("全选"))) << all.toStdString();
+  EXPECT_FALSE(all.contains(QStringLiteral("Select All"))) << all.toStdString();
+
+  const QPalette palette = QApplication::palette();
+  EXPECT_EQ(palette.color(QPalette::Window), QColor(240, 240, 240));
+  EXPECT_EQ(palette.color(QPalette::Base), QColor(Qt::white));
+  EXPECT_EQ(palette.color(QPalette::WindowText), QColor(Qt::black));
+  EXPECT_EQ(palette.color(QPalette::Text), QColor(Qt::black));
+  EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("org.example.kestrova"));
+}
 
 }  // namespace
 }  // namespace kestrova::testing
