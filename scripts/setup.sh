@@ -13,6 +13,7 @@ packages=(
   fonts-arphic-uming
   desktop-file-utils appstream
   dpkg-dev file
+  bindfs fuse3
 )
 for extra in "$@"; do
   case "$extra" in
