@@ -408,6 +408,10 @@ struct HiddenNameCase {
   bool refused;
 };
 
+void PrintTo(const HiddenNameCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class HiddenNameTest : public ::testing::TestWithParam<HiddenNameCase> {};
 
 // A name starting with "." is hidden on Linux: the renamed file would drop out of the list.
@@ -458,6 +462,10 @@ struct RefusalOrderCase {
   std::string listed;  // the one file, chosen
   RunStatus status;
 };
+
+void PrintTo(const RefusalOrderCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class RefusalOrderTest : public ::testing::TestWithParam<RefusalOrderCase> {};
 

@@ -391,7 +391,9 @@ TEST_P(NoLinksTest, TargetAppearingBeforeAnyCallIsNeverReplaced) {
       EXPECT_EQ(Snapshot().size(), 1u) << "a.txt's content under one name";
       EXPECT_EQ(result.ok(), GetParam().last_resort);
     }
-    if (result.ok()) EXPECT_EQ(folder_.Content("b.txt"), "first");
+    if (result.ok()) {
+      EXPECT_EQ(folder_.Content("b.txt"), "first");
+    }
     ExpectNothingLeftOver();
   }
 }
@@ -425,6 +427,60 @@ TEST_F(FallbackTest, LinkWayTargetAppearingBeforeAnyCallIsNeverReplaced) {
               created ? std::optional<std::string>("first") : std::nullopt);
   }
 }
+
+// The ways that end in a failure and undo what they did: the link way whose
+// old name cannot be removed, and the last resort whose rename fails. The new
+// name appears just before each call; whatever it holds stays, a.txt keeps
+// its name, and nothing of the attempt is left behind.
+struct FailingWayRow {
+  const char* name;
+  int linkat_error;
+  const char* failing_unlink;
+  int renameat_error;
+};
+void PrintTo(const FailingWayRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class FailingWayTest : public FallbackTest, public ::testing::WithParamInterface<FailingWayRow> {};
+
+TEST_P(FailingWayTest, TargetAppearingBeforeAnyCallStaysAsItWas) {
+  const FailingWayRow& row = GetParam();
+  script.renameat2_error = EINVAL;
+  script.linkat_error = row.linkat_error;
+  if (row.failing_unlink != nullptr) script.unlinkat_errors[row.failing_unlink] = EACCES;
+  script.renameat_error = row.renameat_error;
+  EXPECT_FALSE(RenameAToB().ok());
+  const std::size_t call_count = script.calls.size();
+
+  for (std::size_t before = 0; before <= call_count; ++before) {
+    SCOPED_TRACE("target created before call " + std::to_string(before));
+    script.calls.clear();
+    ::unlink((folder_ / "b.txt").c_str());
+    bool created = false;
+    script.act_before = before;
+    script.action = [&] {
+      const int fd = ::open((folder_ / "b.txt").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      if (fd < 0) return;
+      created = ::write(fd, "intruder", 8) == 8;
+      ::close(fd);
+    };
+
+    EXPECT_FALSE(RenameAToB().ok());
+
+    EXPECT_EQ(folder_.Content("a.txt"), "first");
+    EXPECT_EQ(folder_.Content("b.txt"),
+              created ? std::optional<std::string>("intruder") : std::nullopt);
+    EXPECT_EQ(LinkCount(folder_ / "a.txt"), 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Renamer, FailingWayTest,
+                         ::testing::ValuesIn(std::vector<FailingWayRow>{
+                             {"OldNameStays", 0, "a.txt", 0},
+                             {"RenameOverThePlaceholderFails", ENOSYS, nullptr, EXDEV},
+                         }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A dangling link is a name taken: following it would create its target instead.
 TEST_F(FallbackTest, WithoutHardLinksADanglingLinkCountsAsATarget) {

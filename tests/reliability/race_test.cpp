@@ -293,7 +293,13 @@ TEST(RaceOnAFuseFolder, AsAnotherUserNothingIsReplacedAndEachFailureReported) {
       EXPECT_EQ(error, RenameError::TargetExists) << name;
     }
   }
-  EXPECT_EQ(others_reported, kFiles / 2) << "none of root's files can be renamed by nobody";
+  std::ifstream setting("/proc/sys/fs/protected_hardlinks");
+  int links_protected = 1;
+  setting >> links_protected;
+  // Unprotected, nobody could link root's files and, in a folder open to all, drop their old names.
+  if (links_protected != 0) {
+    EXPECT_EQ(others_reported, kFiles / 2) << "none of root's files can be renamed by nobody";
+  }
 }
 
 // --------------------------------------------------- the last-resort path
