@@ -60,9 +60,7 @@ std::vector<std::string> NumberedNames(std::string_view identifier) {
 
 class Settings : public kestrova::engine::RunSettings {
  public:
-  Settings(std::string folder, std::string identifier)
-      : folder_(std::move(folder)), identifier_(std::move(identifier)) {}
-  std::string FolderText() override { return folder_; }
+  explicit Settings(std::string identifier) : identifier_(std::move(identifier)) {}
   std::string ExtensionText() override { return "txt"; }
   std::string IdentifierText() override { return identifier_; }
   bool InFront() override { return true; }
@@ -70,7 +68,6 @@ class Settings : public kestrova::engine::RunSettings {
   std::string StartText() override { return "0"; }
 
  private:
-  std::string folder_;
   std::string identifier_;
 };
 
@@ -121,9 +118,10 @@ void BM_RenameRunAgainstPlainLoop(benchmark::State& state) {
     if (fd < 0) throw std::runtime_error("cannot create " + path);
     ::close(fd);
   }
-  const auto renamer = kestrova::platform::MakeNoReplaceRenamer();
-  Settings to_a(folder.path(), "a-");
-  Settings to_b(folder.path(), "b-");
+  const auto renamer = kestrova::platform::MakeNoReplaceRenamer(
+      kestrova::platform::ListedFolder::Open(folder.path()));
+  Settings to_a("a-");
+  Settings to_b("b-");
 
   // One round untimed, so that both sides start from warm caches.
   PlainRenames(a_paths, b_paths);

@@ -17,6 +17,8 @@ packages=(
   # accessibility bus and a client of it, screenshots
   xvfb openbox xdotool x11-utils dbus at-spi2-core
   python3 python3-gi python3-pyatspi python3-pil
+  # a FUSE folder for the race tests
+  bindfs fuse3
 )
 for extra in "$@"; do
   case "$extra" in

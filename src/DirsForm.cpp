@@ -127,7 +127,6 @@ class TForm1::BoxSettings final : public engine::RunSettings {
  public:
   explicit BoxSettings(TForm1& form) : form_(form) {}
 
-  std::string FolderText() override { return form_.FolderText(); }
   std::string ExtensionText() override { return ToBytes(form_.ui->Edit2->text()); }
   std::string IdentifierText() override { return ToBytes(form_.ui->Edit3->text()); }
   bool InFront() override { return form_.ui->RadioButton1->isChecked(); }
@@ -155,10 +154,6 @@ TForm1::~TForm1() {
 
 void TForm1::setHelpWindow(QWidget* help) {
   help_ = help;
-}
-
-void TForm1::setRenamer(std::unique_ptr<engine::Renamer> renamer) {
-  renamer_ = std::move(renamer);
 }
 
 void TForm1::ApplyFontAndFrame() {
@@ -258,11 +253,13 @@ void TForm1::Edit2Change() {
 
 void TForm1::TestButtonClick() {
   Guarded([this] {
-    if (!renamer_) renamer_ = kestrova::platform::MakeNoReplaceRenamer();
+    // The names were listed in the folder the file list holds open; the run
+    // renames there and nowhere else.
+    const auto renamer = kestrova::platform::MakeNoReplaceRenamer(ui->FileListBox1->folder());
     BoxSettings settings(*this);
     // A ConversionError leaves here for Guarded, with the bar full and nothing renamed.
     const engine::RunOutcome outcome =
-        engine::RunRename(SelectedFiles, settings, *ui->ProgressBar1, *renamer_);
+        engine::RunRename(SelectedFiles, settings, *ui->ProgressBar1, *renamer);
     if (outcome.status != engine::RunStatus::Done) {
       // A conflict or a refusal: nothing was renamed and the window keeps its
       // state, so the run can start again at once with another setting.
@@ -358,14 +355,6 @@ void TForm1::FitListToColumn(QWidget* column) {
   // Inside the panel's edge, at the bottom of the column, the column's width.
   const int edge = ui->Panel2->frameWidth();
   list->setGeometry(edge, column->height() - edge - height, column->width() - 2 * edge, height);
-}
-
-std::string TForm1::FolderText() const {
-  // The box shows the tree's folder; the tree keeps its exact bytes, which a
-  // folder name that is not valid UTF-8 loses on display.
-  const std::string& tree_folder = ui->DirectoryListBox1->directory();
-  const QString shown = ui->Edit1->text();
-  return shown == FromBytes(tree_folder) ? tree_folder : ToBytes(shown);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -24,9 +24,6 @@ class TForm1 : public QWidget {
   // The window shown by the help button; the help window enables this one
   // again when it closes.
   void setHelpWindow(QWidget* help);
-  // The rename of the start button's run; the system's no-replace rename
-  // unless a test gives another.
-  void setRenamer(std::unique_ptr<kestrova::engine::Renamer> renamer);
 
   const std::vector<std::string>& selectedFiles() const { return SelectedFiles; }
   const std::vector<std::string>& reservedExtensions() const { return ReservedExtensions; }
@@ -62,11 +59,9 @@ class TForm1 : public QWidget {
   // Where the focus goes after a refused run.
   QWidget* ControlToChange(kestrova::engine::RunStatus refusal) const;
   void FitListToColumn(QWidget* column);
-  std::string FolderText() const;
 
   std::unique_ptr<Ui::TForm1> ui;
   QPointer<QWidget> help_;
-  std::unique_ptr<kestrova::engine::Renamer> renamer_;
 
   std::vector<std::string> SelectedFiles;
   std::vector<std::string> ReservedExtensions;

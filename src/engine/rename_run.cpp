@@ -11,9 +11,8 @@ namespace kestrova::engine {
 namespace {
 
 // What both passes name their files from. Read from the window once, so the
-// check pass and the rename pass compose the very same paths.
+// check pass and the rename pass compose the very same names.
 struct NamingSettings {
-  std::string folder;
   std::string extension;
   std::string identifier;
   bool in_front = true;
@@ -21,43 +20,38 @@ struct NamingSettings {
   std::int32_t start = 0;
 };
 
-// Forms the old and the new path of each file in buffers kept across files,
-// so that a run over many files allocates only while the names grow.
-class PathComposer {
+// Forms the new name of each file in a buffer kept across files, so that a
+// run over many files allocates only while the names grow. Names only: the
+// renamer works relative to the folder.
+class NameComposer {
  public:
-  PathComposer(const NamingSettings& naming, std::span<const std::string> selected)
-      : naming_(naming), selected_(selected) {}
+  explicit NameComposer(const NamingSettings& naming) : naming_(naming) {}
 
-  void Compose(std::size_t index) {
-    old_path_.clear();
-    AppendOldPath(old_path_, naming_.folder, selected_[index]);
+  const std::string& Compose(std::size_t index) {
     new_base_.clear();
     AppendNewName(new_base_, naming_.identifier, index, naming_.start, naming_.width,
                   naming_.in_front);
-    new_path_.clear();
-    AppendNewPath(new_path_, naming_.folder, new_base_, naming_.extension);
-  }
-
-  const std::string& old_path() const { return old_path_; }
-  const std::string& new_path() const { return new_path_; }
-  // The new base + "." + extension.
-  std::string new_name() const {
-    std::string name;
-    AppendNewFileName(name, new_base_, naming_.extension);
-    return name;
+    new_name_.clear();
+    AppendNewFileName(new_name_, new_base_, naming_.extension);
+    return new_name_;
   }
 
  private:
   const NamingSettings& naming_;
-  std::span<const std::string> selected_;
-  std::string old_path_;
   std::string new_base_;
-  std::string new_path_;
+  std::string new_name_;
 };
 
-// A "/" would send files into another folder, and a NUL would cut the path short.
+// A "/" would send files into another folder, and a NUL would cut the name short.
 bool MayNameFiles(std::string_view identifier) {
   return identifier.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+// Whether every new name starts with "." and so hides its file. The number
+// part is empty for every index or for none, and when present starts with a
+// digit or "-", so the first file's name tells for all of them.
+bool NamesHideFiles(NameComposer& names) {
+  return names.Compose(0).starts_with('.');
 }
 
 RunOutcome Refusal(RunStatus status, std::string_view message, std::size_t index = 0) {
@@ -71,7 +65,7 @@ RunOutcome Refusal(RunStatus status, std::string_view message, std::size_t index
 }  // namespace
 
 RunOutcome RunRename(std::span<const std::string> selected, RunSettings& settings,
-                     ProgressIndicator& progress, Renamer& renamer) {
+                     ProgressIndicator& progress, FolderRenamer& folder) {
   // The bar's range is an int32; a selection beyond it saturates rather than wraps.
   const auto steps = static_cast<std::int32_t>(
       std::min<std::size_t>(2 * selected.size(), std::numeric_limits<std::int32_t>::max()));
@@ -88,15 +82,20 @@ RunOutcome RunRename(std::span<const std::string> selected, RunSettings& setting
   if (!MayNameFiles(naming.identifier)) {
     return Refusal(RunStatus::IdentifierRefused, kIdentifierRefusedMessage);
   }
-  naming.folder = settings.FolderText();
   naming.extension = settings.ExtensionText();
   naming.in_front = settings.InFront();
+  NameComposer names(naming);
+  if (NamesHideFiles(names))
+    return Refusal(RunStatus::HiddenNameRefused, kHiddenNameRefusedMessage);
 
-  PathComposer paths(naming, selected);
+  // The list was read from the folder the renamer holds; should its path lead
+  // elsewhere now, what the user saw is not what would be renamed.
+  if (!folder.IsStillAtItsPath()) return Refusal(RunStatus::FolderChanged, kFolderChangedMessage);
+
+  // The names are relative to one folder, so comparing them compares the paths.
   for (std::size_t i = 0; i < selected.size(); ++i) {
     progress.StepIt();
-    paths.Compose(i);
-    if (EqualsIgnoringAsciiCase(paths.old_path(), paths.new_path())) {
+    if (EqualsIgnoringAsciiCase(selected[i], names.Compose(i))) {
       return Refusal(RunStatus::Conflict, kConflictMessage, i);
     }
   }
@@ -104,11 +103,10 @@ RunOutcome RunRename(std::span<const std::string> selected, RunSettings& setting
   RunOutcome outcome;
   for (std::size_t i = 0; i < selected.size(); ++i) {
     progress.StepIt();
-    paths.Compose(i);
-    RenameResult result = renamer.Rename(paths.old_path(), paths.new_path());
+    const std::string& new_name = names.Compose(i);
+    RenameResult result = folder.Rename(selected[i], new_name);
     // Renaming never replaces, so a name taken by another file fails here and the run goes on.
-    if (!result.ok())
-      outcome.failures.push_back({selected[i], paths.new_name(), std::move(result)});
+    if (!result.ok()) outcome.failures.push_back({selected[i], new_name, std::move(result)});
   }
   if (!outcome.failures.empty()) outcome.message = FailureReport(outcome.failures);
   return outcome;

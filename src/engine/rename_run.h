@@ -20,18 +20,23 @@ struct RenameResult {
   bool ok() const { return error == RenameError::None; }
 };
 
-// Gives a file a new path and never replaces an existing file.
-class Renamer {
+// The folder whose files were listed, as the run renames in it: by names
+// relative to the folder itself, never by paths rebuilt from its text, so a
+// folder moved or replaced after the listing cannot send renames elsewhere.
+class FolderRenamer {
  public:
-  virtual ~Renamer() = default;
-  virtual RenameResult Rename(const std::string& old_path, const std::string& new_path) = 0;
+  virtual ~FolderRenamer() = default;
+  // Whether the folder's path still leads to the folder that was listed.
+  virtual bool IsStillAtItsPath() = 0;
+  // Gives the file old_name of the folder the name new_name, never replacing
+  // an existing file.
+  virtual RenameResult Rename(const std::string& old_name, const std::string& new_name) = 0;
 };
 
 // The run's settings, read from the window at the moment the run needs each.
 class RunSettings {
  public:
   virtual ~RunSettings() = default;
-  virtual std::string FolderText() = 0;
   virtual std::string ExtensionText() = 0;
   virtual std::string IdentifierText() = 0;
   virtual bool InFront() = 0;
@@ -42,7 +47,11 @@ class RunSettings {
 inline constexpr std::string_view kConflictMessage =
     "有重名错误 ! 不能更名 ! 请更改文件名标识符 ！";
 inline constexpr std::string_view kIdentifierRefusedMessage =
-    "文件名标识符中不能含有 “/” ! 不能更名 ! 请更改文件名标识符 ！";
+    "文件名标识符中不能含有 “/” 或空字符 ! 不能更名 ! 请更改文件名标识符 ！";
+inline constexpr std::string_view kHiddenNameRefusedMessage =
+    "新文件名不能以 “.” 开头 ! 不能更名 ! 请更改文件名标识符 ！";
+inline constexpr std::string_view kFolderChangedMessage =
+    "文件夹已被移动或替换 ! 不能更名 ! 请刷新文件列表 ！";
 inline constexpr std::string_view kWidthRefusedMessage = "序号宽度不能大于 255 !";
 inline constexpr std::int32_t kMaxWidth = 255;
 inline constexpr std::size_t kMaxReportedFailures = 20;
@@ -52,6 +61,8 @@ enum class RunStatus {
   Conflict,           // a file would get its own name back; nothing renamed
   IdentifierRefused,  // the identifier holds "/" or a NUL; nothing renamed
   WidthRefused,       // the width is above kMaxWidth; nothing renamed
+  HiddenNameRefused,  // the new names would start with "."; nothing renamed
+  FolderChanged,      // the folder's path leads elsewhere now; nothing renamed
 };
 
 struct FailedRename {
@@ -68,12 +79,14 @@ struct RunOutcome {
   std::string message;
 };
 
-// One rename run over `selected`, in order: progress set-up, the width and
-// start texts parsed (ConversionError propagates from here, with the bar
-// full), the refusals, the check pass and the rename pass. Re-reading the
-// file list afterwards is the caller's.
+// One rename run over `selected`, the names listed in `folder`, in order:
+// progress set-up, the width and start texts parsed (ConversionError
+// propagates from here, with the bar full), the refusals of the settings (a
+// width above kMaxWidth, an identifier with "/" or NUL, new names starting
+// with "."), the refusal of a folder that has changed, the check pass and the
+// rename pass. Re-reading the file list afterwards is the caller's.
 RunOutcome RunRename(std::span<const std::string> selected, RunSettings& settings,
-                     ProgressIndicator& progress, Renamer& renamer);
+                     ProgressIndicator& progress, FolderRenamer& folder);
 
 // The reason shown for one failed rename.
 std::string ReasonText(const RenameResult& result);

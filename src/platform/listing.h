@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/listed_folder.h"
+
 namespace kestrova::platform {
 
 struct FolderListing {
@@ -21,6 +23,8 @@ struct ListingResult {
 // (beginning with ".") are left out; a symbolic link counts as what it points
 // to, and a dangling one as a file.
 ListingResult ListFolder(const std::string& folder);
+// The same for a folder already open; its error when it could not be opened.
+ListingResult ListFolder(const ListedFolder& folder);
 
 // Whether the folder can be entered and listed now.
 bool CanEnterFolder(const std::string& folder);

@@ -140,7 +140,8 @@ void FileListBox::setShowGlyphs(bool on) {
 }
 
 void FileListBox::read() {
-  platform::ListingResult result = platform::ListFolder(directory_);
+  folder_ = platform::ListedFolder::Open(directory_);
+  platform::ListingResult result = platform::ListFolder(*folder_);
   std::vector<std::string> names;
   // A folder that cannot be read shows as empty; a partial listing would
   // number the files it happened to reach.

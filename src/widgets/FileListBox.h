@@ -3,10 +3,13 @@
 #include <QListView>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "platform/listed_folder.h"
 
 namespace kestrova::widgets {
 
@@ -33,6 +36,9 @@ class FileListBox : public QListView {
   // The names in display order, raw bytes. The first request reads the folder.
   std::span<const std::string> names();
   bool hasBeenRead() const { return read_; }
+  // The folder as opened for the last reading, null before the first: a run
+  // renames the names listed in this very folder.
+  std::shared_ptr<const platform::ListedFolder> folder() const { return folder_; }
 
   // Reads the folder again; like every reading it ends by raising changed()
   // and leaves no name selected.
@@ -73,6 +79,7 @@ class FileListBox : public QListView {
 
   FileNameModel* model_;
   std::string directory_;
+  std::shared_ptr<const platform::ListedFolder> folder_;
   bool read_ = false;
   bool auto_complete_ = true;
   bool show_glyphs_ = true;

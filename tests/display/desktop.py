@@ -259,23 +259,29 @@ class Desktop:
     def focus_changes(self, action, seconds=1.5):
         """(role, name) of each control that takes the focus while `action`
         runs, popups included, which the accessibility tree does not list."""
+        return [(role, name) for role, name, detail in
+                self.events("object:state-changed:focused", action, seconds) if detail]
+
+    def events(self, kinds, action, seconds=1.5):
+        """(role, name, detail) of the source of each accessibility event of
+        these kinds ("object:state-changed:focused", ...) while `action` runs."""
         import pyatspi
         from gi.repository import GLib
         seen = []
 
-        def on_focus(event):
-            if event.detail1:
-                seen.append((event.source.getRoleName(), event.source.name))
+        def on_event(event):
+            seen.append((event.source.getRoleName(), event.source.name, event.detail1))
 
         def act():
             action()
             GLib.timeout_add(int(seconds * 1000), lambda: pyatspi.Registry.stop() and False)
             return False
 
-        pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+        kinds = [kinds] if isinstance(kinds, str) else list(kinds)
+        pyatspi.Registry.registerEventListener(on_event, *kinds)
         GLib.timeout_add(100, act)
         pyatspi.Registry.start()
-        pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+        pyatspi.Registry.deregisterEventListener(on_event, *kinds)
         return seen
 
     def focused(self):

@@ -27,32 +27,38 @@ constexpr std::size_t kNameMax = 255;
 // the engine, so that a wrong text there fails these tests.
 constexpr std::string_view kShownConflict = "有重名错误 ! 不能更名 ! 请更改文件名标识符 ！";
 constexpr std::string_view kShownIdentifierRefused =
-    "文件名标识符中不能含有 “/” ! 不能更名 ! 请更改文件名标识符 ！";
+    "文件名标识符中不能含有 “/” 或空字符 ! 不能更名 ! 请更改文件名标识符 ！";
+constexpr std::string_view kShownHiddenNameRefused =
+    "新文件名不能以 “.” 开头 ! 不能更名 ! 请更改文件名标识符 ！";
+constexpr std::string_view kShownFolderChanged =
+    "文件夹已被移动或替换 ! 不能更名 ! 请刷新文件列表 ！";
 constexpr std::string_view kShownWidthRefused = "序号宽度不能大于 255 !";
 
 // A folder held in memory behind a renamer that never replaces, as the
-// system's does, and that can be told to fail for a given file.
+// system's does, and that can be told to fail for a given file or to have
+// been moved since it was listed.
 class FakeFolder {
  public:
   static constexpr const char* kName = "FakeRenamer";
 
-  std::string path() const { return "/work/folder"; }
   void AddFile(const std::string& name, const std::string& content) { files_[name] = content; }
   void AddFolder(const std::string&) {}
   Files files() const { return files_; }
-  Renamer& renamer() { return renamer_; }
+  FolderRenamer& renamer() { return renamer_; }
   void FailRenameOf(const std::string& name, RenameResult result) {
-    renamer_.scripted[path() + "/" + name] = std::move(result);
+    renamer_.scripted[name] = std::move(result);
   }
+  void MoveAway() { renamer_.moved = true; }
 
  private:
-  class FakeRenamer : public Renamer {
+  class FakeRenamer : public FolderRenamer {
    public:
-    FakeRenamer(const FakeFolder& folder, Files& files) : folder_(folder), files_(files) {}
-    RenameResult Rename(const std::string& old_path, const std::string& new_path) override {
-      if (auto it = scripted.find(old_path); it != scripted.end()) return it->second;
-      const std::string old_name = NameIn(old_path);
-      const std::string new_name = NameIn(new_path);
+    explicit FakeRenamer(Files& files) : files_(files) {}
+    bool IsStillAtItsPath() override { return !moved; }
+    RenameResult Rename(const std::string& old_name, const std::string& new_name) override {
+      EXPECT_EQ(old_name.find('/'), std::string::npos) << old_name;
+      EXPECT_EQ(new_name.find('/'), std::string::npos) << new_name;
+      if (auto it = scripted.find(old_name); it != scripted.end()) return it->second;
       if (new_name.size() > kNameMax) return {RenameError::NameTooLong, {}};
       const auto old_file = files_.find(old_name);
       if (old_file == files_.end()) return {RenameError::NotFound, {}};
@@ -62,19 +68,14 @@ class FakeFolder {
       return {};
     }
     std::map<std::string, RenameResult> scripted;
+    bool moved = false;
 
    private:
-    std::string NameIn(const std::string& path) const {
-      const std::string prefix = folder_.path() + "/";
-      EXPECT_TRUE(path.starts_with(prefix)) << path;
-      return path.substr(prefix.size());
-    }
-    const FakeFolder& folder_;
     Files& files_;
   };
 
   Files files_;
-  FakeRenamer renamer_{*this, files_};
+  FakeRenamer renamer_{files_};
 };
 
 // A real temporary folder renamed through the system's no-replace rename.
@@ -86,40 +87,53 @@ class DiskFolder {
     std::string templ = (fs::path(::testing::TempDir()) / "kestrova-run-XXXXXX").string();
     if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     root_ = templ;
+    listed_ = root_;
   }
   ~DiskFolder() {
     std::error_code ignored;
     fs::remove_all(root_, ignored);
+    fs::remove_all(listed_, ignored);
   }
   DiskFolder(const DiskFolder&) = delete;
   DiskFolder& operator=(const DiskFolder&) = delete;
 
-  std::string path() const { return root_.string(); }
   void AddFile(const std::string& name, const std::string& content) {
     std::ofstream(root_ / name, std::ios::binary) << content;
   }
   void AddFolder(const std::string& name) { fs::create_directory(root_ / name); }
+  // The files of the folder that was listed, wherever it is now.
   Files files() const {
     Files files;
-    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+    for (const auto& entry : fs::recursive_directory_iterator(listed_)) {
       if (!entry.is_regular_file()) continue;
       std::ifstream in(entry.path(), std::ios::binary);
-      files[fs::relative(entry.path(), root_).string()] =
+      files[fs::relative(entry.path(), listed_).string()] =
           std::string(std::istreambuf_iterator<char>(in), {});
     }
     return files;
   }
-  Renamer& renamer() { return *renamer_; }
+  // The folder is opened, as the file list opens it, at the first run.
+  FolderRenamer& renamer() {
+    if (!renamer_) renamer_ = platform::MakeNoReplaceRenamer(platform::ListedFolder::Open(root_));
+    return *renamer_;
+  }
+  // After the listing, the folder is moved away and an empty one takes its path.
+  void MoveAway() {
+    renamer();
+    listed_ = root_.string() + "-moved";
+    fs::rename(root_, listed_);
+    fs::create_directory(root_);
+  }
 
  private:
   fs::path root_;
-  std::unique_ptr<Renamer> renamer_ = platform::MakeNoReplaceRenamer();
+  fs::path listed_;
+  std::unique_ptr<FolderRenamer> renamer_;
 };
 
 // The window's boxes, counting how often the run reads each.
 class FakeSettings : public RunSettings {
  public:
-  std::string FolderText() override { return Read("folder", folder); }
   std::string ExtensionText() override { return Read("extension", extension); }
   std::string IdentifierText() override { return Read("identifier", identifier); }
   bool InFront() override {
@@ -129,7 +143,6 @@ class FakeSettings : public RunSettings {
   std::string WidthText() override { return Read("width", width); }
   std::string StartText() override { return Read("start", start); }
 
-  std::string folder;
   std::string extension = "txt";
   std::string identifier = "A-";
   bool in_front = true;
@@ -157,7 +170,6 @@ template <typename Folder>
 class RenameRunTest : public ::testing::Test {
  protected:
   RunOutcome Run(const std::vector<std::string>& selected) {
-    settings.folder = folder.path();
     return RunRename(selected, settings, progress, folder.renamer());
   }
   // "a" for a.txt: each file holds its own first name, so moves are traceable.
@@ -289,6 +301,18 @@ TYPED_TEST(RenameRunTest, IdentifierNamingAnotherFolderIsRefused) {
   EXPECT_EQ(this->progress.rule.position(), 2);
 }
 
+TYPED_TEST(RenameRunTest, FolderMovedSinceTheListingIsRefused) {
+  this->AddFiles({"a.txt", "b.txt"});
+  const Files before = this->folder.files();
+  this->folder.MoveAway();
+  const RunOutcome outcome = this->Run({"a.txt", "b.txt"});
+  EXPECT_EQ(outcome.status, RunStatus::FolderChanged);
+  EXPECT_EQ(outcome.message, kShownFolderChanged);
+  EXPECT_EQ(this->folder.files(), before);
+  // Refused before the check pass, as the refusals of the settings are.
+  EXPECT_EQ(this->progress.rule.position(), 4);
+}
+
 TYPED_TEST(RenameRunTest, WidthAboveTheNameLimitIsRefused) {
   this->AddFiles({"a.txt"});
   this->settings.width = "256";
@@ -364,7 +388,7 @@ TEST_F(ScriptedRunTest, EachTextIsReadOncePerRunNotOncePerFile) {
   for (int i = 0; i < 50; ++i) names.push_back("f" + std::to_string(i) + ".txt");
   AddFiles(names);
   ASSERT_EQ(Run(names).status, RunStatus::Done);
-  for (const char* text : {"folder", "extension", "identifier", "in_front", "width", "start"}) {
+  for (const char* text : {"extension", "identifier", "in_front", "width", "start"}) {
     EXPECT_EQ(settings.reads[text], 1) << text;
   }
 }
@@ -375,6 +399,101 @@ TEST_F(ScriptedRunTest, IdentifierBehindTheNumber) {
   ASSERT_EQ(Run({"a.txt"}).status, RunStatus::Done);
   EXPECT_EQ(folder.files(), (Files{{"000A-.txt", ContentOf("a.txt")}}));
 }
+
+struct HiddenNameCase {
+  const char* name;
+  std::string identifier;
+  bool in_front;
+  std::string width;
+  bool refused;
+};
+
+void PrintTo(const HiddenNameCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class HiddenNameTest : public ::testing::TestWithParam<HiddenNameCase> {};
+
+// A name starting with "." is hidden on Linux: the renamed file would drop out of the list.
+TEST_P(HiddenNameTest, NewNamesStartingWithADotAreRefused) {
+  const HiddenNameCase& c = GetParam();
+  FakeFolder folder;
+  folder.AddFile("a.txt", "a");
+  folder.AddFile("b.txt", "b");
+  FakeSettings settings;
+  settings.identifier = c.identifier;
+  settings.in_front = c.in_front;
+  settings.width = c.width;
+  RuleProgress progress;
+  const std::vector<std::string> selected = {"a.txt", "b.txt"};
+  const RunOutcome outcome = RunRename(selected, settings, progress, folder.renamer());
+  if (c.refused) {
+    EXPECT_EQ(outcome.status, RunStatus::HiddenNameRefused);
+    EXPECT_EQ(outcome.message, kShownHiddenNameRefused);
+    EXPECT_EQ(folder.files(), (Files{{"a.txt", "a"}, {"b.txt", "b"}}));
+    EXPECT_EQ(progress.rule.position(), 4);
+  } else {
+    EXPECT_EQ(outcome.status, RunStatus::Done);
+    EXPECT_FALSE(folder.files().contains("a.txt"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HiddenNameTest,
+                         ::testing::ValuesIn(std::vector<HiddenNameCase>{
+                             {"DotInFront", ".", true, "3", true},
+                             {"DotNameInFront", ".hidden-", true, "3", true},
+                             {"EmptyIdentifierNoNumber", "", true, "0", true},
+                             {"EmptyIdentifierNegativeWidth", "", false, "-2", true},
+                             {"DotBehindNoNumber", ".x", false, "0", true},
+                             {"DotBehindTheNumber", ".", false, "3", false},
+                             {"DotInside", "a.", true, "3", false},
+                             {"NumberAloneWithoutIdentifier", "", true, "1", false},
+                             {"IdentifierAloneNoNumber", "x", true, "0", false},
+                         }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// When several refusals apply, the one shown is the first of: the width, the
+// identifier's characters, a hidden name, a moved folder, a conflict.
+struct RefusalOrderCase {
+  const char* name;
+  std::string width;
+  std::string identifier;
+  bool folder_moved;
+  std::string listed;  // the one file, chosen
+  RunStatus status;
+};
+
+void PrintTo(const RefusalOrderCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class RefusalOrderTest : public ::testing::TestWithParam<RefusalOrderCase> {};
+
+TEST_P(RefusalOrderTest, ShowsTheFirstThatApplies) {
+  const RefusalOrderCase& c = GetParam();
+  FakeFolder folder;
+  folder.AddFile(c.listed, "");
+  if (c.folder_moved) folder.MoveAway();
+  FakeSettings settings;
+  settings.width = c.width;
+  settings.identifier = c.identifier;
+  RuleProgress progress;
+  const std::vector<std::string> selected = {c.listed};
+  EXPECT_EQ(RunRename(selected, settings, progress, folder.renamer()).status, c.status);
+  EXPECT_EQ(folder.files(), (Files{{c.listed, ""}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RefusalOrderTest,
+    ::testing::ValuesIn(std::vector<RefusalOrderCase>{
+        {"WidthBeforeSlash", "256", "../", true, "a.txt", RunStatus::WidthRefused},
+        {"SlashBeforeDot", "3", "../", true, "a.txt", RunStatus::IdentifierRefused},
+        {"DotBeforeFolder", "3", ".", true, "a.txt", RunStatus::HiddenNameRefused},
+        {"DotBeforeConflict", "3", ".", false, ".000.txt", RunStatus::HiddenNameRefused},
+        {"FolderBeforeConflict", "3", "A-", true, "A-000.txt", RunStatus::FolderChanged},
+        {"ConflictAlone", "3", "A-", false, "A-000.txt", RunStatus::Conflict},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ParseOrderCase {
   const char* name;
@@ -389,7 +508,6 @@ TEST_P(ParseOrderTest, WidthIsParsedBeforeStart) {
   FakeFolder folder;
   folder.AddFile("a.txt", "");
   FakeSettings settings;
-  settings.folder = folder.path();
   settings.width = GetParam().width;
   settings.start = GetParam().start;
   RuleProgress progress;
@@ -413,23 +531,24 @@ INSTANTIATE_TEST_SUITE_P(Texts, ParseOrderTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Records what the run asks of the renamer, and succeeds.
-class RecordingRenamer : public Renamer {
+class RecordingRenamer : public FolderRenamer {
  public:
-  RenameResult Rename(const std::string& old_path, const std::string& new_path) override {
-    calls.push_back(old_path + " -> " + new_path);
+  bool IsStillAtItsPath() override { return true; }
+  RenameResult Rename(const std::string& old_name, const std::string& new_name) override {
+    calls.push_back(old_name + " -> " + new_name);
     return {};
   }
   std::vector<std::string> calls;
 };
 
-TEST(RenamePathsTest, RootFolderGivesDoubleSlashPaths) {
+// The renamer works relative to the listed folder, so it is given names, never paths.
+TEST(RenameNamesTest, RenamerIsGivenNamesWithinTheFolder) {
   FakeSettings settings;
-  settings.folder = "/";
   RuleProgress progress;
   RecordingRenamer renamer;
   const std::vector<std::string> selected = {"a.txt", "abc"};
   RunRename(selected, settings, progress, renamer);
-  EXPECT_THAT(renamer.calls, ElementsAre("//a.txt -> //A-000.txt", "//abc -> //A-001.txt"));
+  EXPECT_THAT(renamer.calls, ElementsAre("a.txt -> A-000.txt", "abc -> A-001.txt"));
 }
 
 struct ReasonCase {

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,77 @@ INSTANTIATE_TEST_SUITE_P(Listing, UnreadableFolderTest,
                              {"UnderAFile", "plain.txt/sub", ENOTDIR},
                          }),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What happens to a folder after it was opened for listing, and whether its
+// path still leads to it.
+struct AfterOpenRow {
+  const char* name;
+  std::string opened;  // relative to the base folder
+  std::function<void(const TempFolder&)> change;
+  bool still_there;
+};
+void PrintTo(const AfterOpenRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+void Move(const std::string& from, const std::string& to) {
+  ASSERT_EQ(std::rename(from.c_str(), to.c_str()), 0) << from;
+}
+
+class AfterOpenTest : public ::testing::TestWithParam<AfterOpenRow> {};
+
+TEST_P(AfterOpenTest, TellsWhetherThePathStillLeadsToTheFolder) {
+  const AfterOpenRow& row = GetParam();
+  TempFolder base;
+  base.AddFolder("work");
+  base.AddFolder("other");
+  base.AddFile("work/mine.txt");
+  ASSERT_EQ(symlink("work", (base / "link").c_str()), 0);
+  const auto folder = ListedFolder::Open(base / row.opened);
+  ASSERT_TRUE(folder->ok());
+
+  row.change(base);
+
+  EXPECT_EQ(folder->IsStillAtItsPath(), row.still_there);
+  // Wherever the path leads now, the folder read is the one opened.
+  EXPECT_THAT(ListFolder(*folder).listing.files, ::testing::Contains("mine.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listing, AfterOpenTest,
+    ::testing::ValuesIn(std::vector<AfterOpenRow>{
+        {"Unchanged", "work", [](const TempFolder&) {}, true},
+        {"ContentChanged", "work", [](const TempFolder& b) { b.AddFile("work/new.txt"); }, true},
+        {"OpenedThroughALink", "link", [](const TempFolder&) {}, true},
+        {"MovedAway", "work", [](const TempFolder& b) { Move(b / "work", b / "gone"); }, false},
+        {"MovedAndAnotherPutInItsPlace", "work",
+         [](const TempFolder& b) {
+           Move(b / "work", b / "gone");
+           Move(b / "other", b / "work");
+         },
+         false},
+        {"SwappedForALink", "work",
+         [](const TempFolder& b) {
+           Move(b / "work", b / "gone");
+           ASSERT_EQ(symlink("other", (b / "work").c_str()), 0);
+         },
+         false},
+        {"LinkTurnedElsewhere", "link",
+         [](const TempFolder& b) {
+           ASSERT_EQ(unlink((b / "link").c_str()), 0);
+           ASSERT_EQ(symlink("other", (b / "link").c_str()), 0);
+         },
+         false},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ListedFolderTest, AFolderThatCannotBeOpenedGivesItsError) {
+  TempFolder base;
+  const auto folder = ListedFolder::Open(base / "missing");
+  EXPECT_EQ(folder->error(), ENOENT);
+  EXPECT_FALSE(folder->IsStillAtItsPath());
+  EXPECT_EQ(ListFolder(*folder).error, ENOENT);
+}
 
 TEST_F(ListingTest, CanEnterAFolderAndALinkToOne) {
   folder_.AddFolder("dir");

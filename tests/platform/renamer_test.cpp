@@ -6,9 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,13 +38,14 @@ nlink_t LinkCount(const std::string& path) {
 class SystemRenamerTest : public ::testing::Test {
  protected:
   TempFolder folder_;
-  std::unique_ptr<engine::Renamer> renamer_ = MakeNoReplaceRenamer();
+  std::unique_ptr<engine::FolderRenamer> renamer_ =
+      MakeNoReplaceRenamer(ListedFolder::Open(folder_.path()));
 };
 
 TEST_F(SystemRenamerTest, GivesTheFileItsNewName) {
   folder_.AddFile("a.txt", "first");
 
-  EXPECT_TRUE(renamer_->Rename(folder_ / "a.txt", folder_ / "A-000.txt").ok());
+  EXPECT_TRUE(renamer_->Rename("a.txt", "A-000.txt").ok());
 
   EXPECT_FALSE(folder_.Has("a.txt"));
   EXPECT_EQ(folder_.Content("A-000.txt"), "first");
@@ -49,7 +55,7 @@ TEST_F(SystemRenamerTest, NeverReplacesAnExistingFile) {
   folder_.AddFile("a.txt", "first");
   folder_.AddFile("b.txt", "second");
 
-  const RenameResult result = renamer_->Rename(folder_ / "a.txt", folder_ / "b.txt");
+  const RenameResult result = renamer_->Rename("a.txt", "b.txt");
 
   EXPECT_EQ(result.error, RenameError::TargetExists);
   EXPECT_EQ(folder_.Content("a.txt"), "first");
@@ -60,7 +66,7 @@ TEST_F(SystemRenamerTest, RenamesALinkItselfAndLeavesItsTarget) {
   folder_.AddFile("target.txt", "kept");
   ASSERT_EQ(symlink("target.txt", (folder_ / "link.txt").c_str()), 0);
 
-  EXPECT_TRUE(renamer_->Rename(folder_ / "link.txt", folder_ / "A-000.txt").ok());
+  EXPECT_TRUE(renamer_->Rename("link.txt", "A-000.txt").ok());
 
   EXPECT_EQ(folder_.Content("target.txt"), "kept");
   struct stat st {};
@@ -72,27 +78,39 @@ TEST_F(SystemRenamerTest, KeepsNamesThatAreNotUtf8Intact) {
   const std::string odd = "\xff\xfe\x81\x41.txt";
   folder_.AddFile(odd, "raw");
 
-  ASSERT_TRUE(renamer_->Rename(folder_ / odd, folder_ / "A-000.txt").ok());
-  ASSERT_TRUE(renamer_->Rename(folder_ / "A-000.txt", folder_ / odd).ok());
+  ASSERT_TRUE(renamer_->Rename(odd, "A-000.txt").ok());
+  ASSERT_TRUE(renamer_->Rename("A-000.txt", odd).ok());
 
   EXPECT_EQ(folder_.Content(odd), "raw");
 }
 
-// A NUL would otherwise end the path early and rename the file to "b.txt".
-TEST_F(SystemRenamerTest, RefusesAPathHoldingANul) {
+// The folder was opened when it was listed: moved, it is still where the renames go.
+TEST_F(SystemRenamerTest, RenamesInTheOpenedFolderWhereverItWent) {
+  TempFolder elsewhere;
+  folder_.AddFile("a.txt", "first");
+  const std::string moved = elsewhere / "moved";
+  ASSERT_EQ(::rename(folder_.path().c_str(), moved.c_str()), 0);
+  ASSERT_EQ(::mkdir(folder_.path().c_str(), 0755), 0);
+
+  EXPECT_FALSE(renamer_->IsStillAtItsPath());
+  EXPECT_TRUE(renamer_->Rename("a.txt", "A-000.txt").ok());
+
+  EXPECT_EQ(elsewhere.Content("moved/A-000.txt"), "first");
+  EXPECT_FALSE(folder_.Has("A-000.txt"));
+}
+
+TEST_F(SystemRenamerTest, FolderThatCouldNotBeOpenedRenamesNothing) {
+  const auto renamer = MakeNoReplaceRenamer(ListedFolder::Open(folder_ / "missing"));
   folder_.AddFile("a.txt", "first");
 
-  const RenameResult result =
-      renamer_->Rename(folder_ / "a.txt", folder_ / std::string("b.txt\0.x", 8));
-
-  EXPECT_FALSE(result.ok());
+  EXPECT_FALSE(renamer->IsStillAtItsPath());
+  EXPECT_EQ(renamer->Rename("a.txt", "b.txt").error, RenameError::NotFound);
   EXPECT_EQ(folder_.Content("a.txt"), "first");
-  EXPECT_FALSE(folder_.Has("b.txt"));
 }
 
 struct RealCause {
   const char* name;
-  std::string new_name;  // relative to the folder
+  std::string new_name;
   bool source_exists;
   RenameError expected;
 };
@@ -106,32 +124,45 @@ TEST_P(RealCauseTest, IsReportedAndLeavesTheFolderAsItWas) {
   const RealCause& row = GetParam();
   if (row.source_exists) folder_.AddFile("a.txt", "first");
   folder_.AddFile("plain", "not a folder");
+  folder_.AddFolder("sub");
 
-  const RenameResult result = renamer_->Rename(folder_ / "a.txt", folder_ / row.new_name);
+  const RenameResult result = renamer_->Rename("a.txt", row.new_name);
 
   EXPECT_EQ(result.error, row.expected);
   EXPECT_EQ(folder_.Content("a.txt").has_value(), row.source_exists);
   EXPECT_EQ(folder_.Content("plain"), "not a folder");
+  EXPECT_FALSE(folder_.Has("sub/b.txt"));
+  EXPECT_FALSE(folder_.Has("../b.txt"));
+  EXPECT_FALSE(folder_.Has("b.txt"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Renamer, RealCauseTest,
-                         ::testing::ValuesIn(std::vector<RealCause>{
-                             {"MissingSource", "b.txt", false, RenameError::NotFound},
-                             {"NameTooLong", std::string(252, 'n') + ".txt", true,
-                              RenameError::NameTooLong},
-                             {"TargetFolderMissing", "gone/b.txt", true, RenameError::NotFound},
-                             {"TargetUnderAFile", "plain/b.txt", true, RenameError::Other},
-                         }),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Renamer, RealCauseTest,
+    ::testing::ValuesIn(std::vector<RealCause>{
+        {"MissingSource", "b.txt", false, RenameError::NotFound},
+        {"NameTooLong", std::string(252, 'n') + ".txt", true, RenameError::NameTooLong},
+        // Names are relative to the folder and never reach past it.
+        {"NameIntoASubfolder", "sub/b.txt", true, RenameError::Other},
+        {"NameOutOfTheFolder", "../b.txt", true, RenameError::Other},
+        // A NUL would otherwise end the name early and give "b.txt".
+        {"NameHoldingANul", std::string("b.txt\0.x", 8), true, RenameError::Other},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
 
-// The seam: each call can be made to fail with a chosen errno; otherwise it is the system's.
+// ------------------------------------------------------------------ the seam
+
+// What the renamer asked of the system, by call and name, e.g. "openat b.txt".
+// Each call can be made to fail with a chosen errno; otherwise it is the
+// system's. Someone else can act just before any one of the calls.
 struct Script {
   int renameat2_error = 0;
-  int link_error = 0;
-  int unlink_error = 0;  // only for the path in unlink_failing
-  std::string unlink_failing;
-  int fstatat_error = 0;
-  int rename_error = 0;
+  int linkat_error = 0;
+  std::map<std::string, int> unlinkat_errors;  // by name
+  int renameat_error = 0;
+  bool links_protected = true;
+  bool old_file_of_another_user = false;  // as fstatat reports a.txt's owner
+  std::size_t act_before = SIZE_MAX;      // the call number, from 0
+  std::function<void()> action;
   std::vector<std::string> calls;
 };
 Script script;
@@ -141,43 +172,58 @@ int Fail(int error) {
   return -1;
 }
 
+void Called(std::string what) {
+  if (script.calls.size() == script.act_before && script.action) script.action();
+  script.calls.push_back(std::move(what));
+}
+
 posix::RenameCalls ScriptedCalls() {
   return posix::RenameCalls{
       .renameat2 =
           [](int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
              unsigned int flags) {
-            script.calls.push_back("renameat2");
+            Called("renameat2");
             if (flags != RENAME_NOREPLACE) ADD_FAILURE() << "renameat2 without RENAME_NOREPLACE";
             if (script.renameat2_error != 0) return Fail(script.renameat2_error);
             return ::renameat2(olddirfd, oldpath, newdirfd, newpath, flags);
           },
-      .link =
-          [](const char* oldpath, const char* newpath) {
-            script.calls.push_back("link");
-            if (script.link_error != 0) return Fail(script.link_error);
-            return ::link(oldpath, newpath);
+      .linkat =
+          [](int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags) {
+            Called("linkat");
+            if (flags != 0) ADD_FAILURE() << "linkat follows links";
+            if (script.linkat_error != 0) return Fail(script.linkat_error);
+            return ::linkat(olddirfd, oldpath, newdirfd, newpath, flags);
           },
-      .unlink =
-          [](const char* path) {
-            script.calls.push_back(std::string("unlink ") + std::strrchr(path, '/'));
-            if (script.unlink_error != 0 && path == script.unlink_failing) {
-              return Fail(script.unlink_error);
-            }
-            return ::unlink(path);
+      .unlinkat =
+          [](int dirfd, const char* path, int flags) {
+            Called(std::string("unlinkat ") + path);
+            if (auto it = script.unlinkat_errors.find(path); it != script.unlinkat_errors.end())
+              return Fail(it->second);
+            return ::unlinkat(dirfd, path, flags);
           },
       .fstatat =
           [](int dirfd, const char* path, struct stat* buf, int flags) {
-            script.calls.push_back("fstatat");
-            if (flags != AT_SYMLINK_NOFOLLOW) ADD_FAILURE() << "existence test follows links";
-            if (script.fstatat_error != 0) return Fail(script.fstatat_error);
-            return ::fstatat(dirfd, path, buf, flags);
+            Called(std::string("fstatat ") + path);
+            if (flags != AT_SYMLINK_NOFOLLOW) ADD_FAILURE() << "fstatat follows links";
+            const int result = ::fstatat(dirfd, path, buf, flags);
+            if (result == 0 && script.old_file_of_another_user && std::string(path) == "a.txt")
+              buf->st_uid = geteuid() + 1;
+            return result;
           },
-      .rename =
-          [](const char* oldpath, const char* newpath) {
-            script.calls.push_back("rename");
-            if (script.rename_error != 0) return Fail(script.rename_error);
-            return ::rename(oldpath, newpath);
+      .openat =
+          [](int dirfd, const char* path, int flags, mode_t mode) {
+            Called(std::string("openat ") + path);
+            if ((flags & (O_CREAT | O_EXCL | O_NOFOLLOW)) != (O_CREAT | O_EXCL | O_NOFOLLOW))
+              ADD_FAILURE() << "the placeholder is not created exclusively";
+            return ::openat(dirfd, path, flags, mode);
           },
+      .renameat =
+          [](int olddirfd, const char* oldpath, int newdirfd, const char* newpath) {
+            Called("renameat");
+            if (script.renameat_error != 0) return Fail(script.renameat_error);
+            return ::renameat(olddirfd, oldpath, newdirfd, newpath);
+          },
+      .hardlinks_protected = [] { return script.links_protected; },
   };
 }
 
@@ -187,10 +233,22 @@ class FallbackTest : public ::testing::Test {
     script = Script{};
     folder_.AddFile("a.txt", "first");
   }
-  RenameResult RenameAToB() { return renamer_->Rename(folder_ / "a.txt", folder_ / "b.txt"); }
+  RenameResult RenameAToB() { return renamer_->Rename("a.txt", "b.txt"); }
+  // No empty placeholder is left behind, and a.txt's content has one name.
+  void ExpectNothingLeftOver() {
+    for (const auto& [name, content] : Snapshot()) EXPECT_NE(content, "") << name;
+  }
+  std::map<std::string, std::string> Snapshot() const {
+    std::map<std::string, std::string> files;
+    for (const char* name : {"a.txt", "b.txt"}) {
+      if (auto content = folder_.Content(name)) files[name] = *content;
+    }
+    return files;
+  }
 
   TempFolder folder_;
-  std::unique_ptr<engine::Renamer> renamer_ = posix::MakeNoReplaceRenamer(ScriptedCalls());
+  std::unique_ptr<engine::FolderRenamer> renamer_ =
+      posix::MakeNoReplaceRenamer(ListedFolder::Open(folder_.path()), ScriptedCalls());
 };
 
 class FlagRefusedTest : public FallbackTest, public ::testing::WithParamInterface<int> {};
@@ -200,7 +258,7 @@ TEST_P(FlagRefusedTest, LinksTheNewNameAndRemovesTheOld) {
 
   EXPECT_TRUE(RenameAToB().ok());
 
-  EXPECT_THAT(script.calls, ElementsAre("renameat2", "link", "unlink /a.txt"));
+  EXPECT_THAT(script.calls, ElementsAre("renameat2", "linkat", "unlinkat a.txt"));
   EXPECT_FALSE(folder_.Has("a.txt"));
   EXPECT_EQ(folder_.Content("b.txt"), "first");
   EXPECT_EQ(LinkCount(folder_ / "b.txt"), 1u);
@@ -217,88 +275,294 @@ TEST_F(FallbackTest, LinkFindingTheTargetReportsItAndChangesNothing) {
 
   EXPECT_EQ(RenameAToB().error, RenameError::TargetExists);
 
-  EXPECT_THAT(script.calls, ElementsAre("renameat2", "link"));
+  EXPECT_THAT(script.calls, ElementsAre("renameat2", "linkat"));
   EXPECT_EQ(folder_.Content("a.txt"), "first");
   EXPECT_EQ(folder_.Content("b.txt"), "second");
 }
 
 TEST_F(FallbackTest, OldNameThatCannotBeRemovedTakesTheNewNameBack) {
   script.renameat2_error = EINVAL;
-  script.unlink_error = EACCES;
-  script.unlink_failing = folder_ / "a.txt";
+  script.unlinkat_errors["a.txt"] = EACCES;
 
   EXPECT_EQ(RenameAToB().error, RenameError::PermissionDenied);
 
-  EXPECT_THAT(script.calls, ElementsAre("renameat2", "link", "unlink /a.txt", "unlink /b.txt"));
+  EXPECT_THAT(script.calls, ElementsAre("renameat2", "linkat", "unlinkat a.txt", "fstatat a.txt",
+                                        "fstatat b.txt", "unlinkat b.txt"));
   EXPECT_EQ(folder_.Content("a.txt"), "first");
   EXPECT_FALSE(folder_.Has("b.txt"));
   EXPECT_EQ(LinkCount(folder_ / "a.txt"), 1u);
 }
 
-TEST_F(FallbackTest, WithoutHardLinksTestsForTheTargetThenRenames) {
+// Had someone removed the old name meanwhile, removing the new one would lose the file.
+TEST_F(FallbackTest, NewNameStaysWhenItIsTheFilesOnlyNameLeft) {
   script.renameat2_error = EINVAL;
-  script.link_error = EPERM;
+  script.unlinkat_errors["a.txt"] = EBUSY;
+  script.act_before = 3;  // after the failed removal of the old name
+  script.action = [this] { ASSERT_EQ(::unlink((folder_ / "a.txt").c_str()), 0); };
 
-  EXPECT_TRUE(RenameAToB().ok());
+  EXPECT_FALSE(RenameAToB().ok());
 
-  EXPECT_THAT(script.calls, ElementsAre("renameat2", "link", "fstatat", "rename"));
-  EXPECT_FALSE(folder_.Has("a.txt"));
   EXPECT_EQ(folder_.Content("b.txt"), "first");
 }
 
-TEST_F(FallbackTest, WithoutHardLinksAnExistingTargetIsNeverRenamedOver) {
-  script.renameat2_error = EINVAL;
-  script.link_error = EPERM;
-  folder_.AddFile("b.txt", "second");
-
-  EXPECT_EQ(RenameAToB().error, RenameError::TargetExists);
-
-  EXPECT_THAT(script.calls, ElementsAre("renameat2", "link", "fstatat"));
-  EXPECT_EQ(folder_.Content("a.txt"), "first");
-  EXPECT_EQ(folder_.Content("b.txt"), "second");
+// Every way a file system can say it has no hard links, and the one way that
+// only looks like it: fs.protected_hardlinks refusing a link to another user's file.
+struct NoLinksRow {
+  const char* name;
+  int linkat_error;
+  bool links_protected;
+  bool other_users_file;
+  bool last_resort;  // else the link's error is reported
+};
+void PrintTo(const NoLinksRow& row, std::ostream* out) {
+  *out << row.name;
 }
 
-// A test that followed links would take a dangling one for a free name and replace it.
+const std::vector<NoLinksRow> kNoLinks = {
+    {"ENOSYS", ENOSYS, true, true, true},
+    {"EOPNOTSUPP", EOPNOTSUPP, true, true, true},
+    {"EPERM_OwnFile", EPERM, true, false, true},
+    {"EPERM_LinksUnprotected", EPERM, false, true, true},
+    {"EPERM_AnotherUsersFile", EPERM, true, true, false},
+};
+
+class NoLinksTest : public FallbackTest, public ::testing::WithParamInterface<NoLinksRow> {
+ protected:
+  void SetUp() override {
+    FallbackTest::SetUp();
+    const NoLinksRow& row = GetParam();
+    script.renameat2_error = EINVAL;
+    script.linkat_error = row.linkat_error;
+    script.links_protected = row.links_protected;
+    script.old_file_of_another_user = row.other_users_file;
+  }
+};
+
+TEST_P(NoLinksTest, ReservesTheNewNameThenRenamesOverIt) {
+  const RenameResult result = RenameAToB();
+
+  if (GetParam().last_resort) {
+    EXPECT_TRUE(result.ok());
+    EXPECT_FALSE(folder_.Has("a.txt"));
+    EXPECT_EQ(folder_.Content("b.txt"), "first");
+    const std::vector<std::string> tail = {"openat b.txt", "fstatat b.txt", "renameat"};
+    ASSERT_GE(script.calls.size(), tail.size());
+    EXPECT_TRUE(std::equal(tail.rbegin(), tail.rend(), script.calls.rbegin()))
+        << ::testing::PrintToString(script.calls);
+  } else {
+    EXPECT_EQ(result.error, RenameError::PermissionDenied);
+    EXPECT_THAT(script.calls, ElementsAre("renameat2", "linkat", "fstatat a.txt"));
+    EXPECT_EQ(folder_.Content("a.txt"), "first");
+    EXPECT_FALSE(folder_.Has("b.txt"));
+  }
+}
+
+// Someone else creates the new name just before each call of the way taken
+// (and after the last): the name is never renamed over, and nothing is lost
+// or left behind.
+TEST_P(NoLinksTest, TargetAppearingBeforeAnyCallIsNeverReplaced) {
+  RenameAToB();
+  const std::size_t call_count = script.calls.size();
+  ASSERT_GE(call_count, 3u);
+
+  for (std::size_t before = 0; before <= call_count; ++before) {
+    SCOPED_TRACE("target created before call " + std::to_string(before));
+    script.calls.clear();
+    ::unlink((folder_ / "b.txt").c_str());
+    ::unlink((folder_ / "a.txt").c_str());
+    folder_.AddFile("a.txt", "first");
+    bool created = false;
+    script.act_before = before;
+    script.action = [&] {
+      // Created as a new file, never over one: a name that exists stays as it is.
+      const int fd = ::open((folder_ / "b.txt").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      if (fd < 0) return;
+      created = ::write(fd, "intruder", 8) == 8;
+      ::close(fd);
+    };
+
+    const RenameResult result = RenameAToB();
+
+    if (created) {
+      EXPECT_EQ(folder_.Content("b.txt"), "intruder");
+      EXPECT_EQ(folder_.Content("a.txt"), "first");
+      EXPECT_FALSE(result.ok());
+    } else {
+      EXPECT_EQ(Snapshot().size(), 1u) << "a.txt's content under one name";
+      EXPECT_EQ(result.ok(), GetParam().last_resort);
+    }
+    if (result.ok()) {
+      EXPECT_EQ(folder_.Content("b.txt"), "first");
+    }
+    ExpectNothingLeftOver();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Renamer, NoLinksTest, ::testing::ValuesIn(kNoLinks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same for the link way, where the file system refuses only the flag.
+TEST_F(FallbackTest, LinkWayTargetAppearingBeforeAnyCallIsNeverReplaced) {
+  script.renameat2_error = EINVAL;
+  for (std::size_t before = 0; before <= 3; ++before) {
+    SCOPED_TRACE("target created before call " + std::to_string(before));
+    script.calls.clear();
+    ::unlink((folder_ / "b.txt").c_str());
+    ::unlink((folder_ / "a.txt").c_str());
+    folder_.AddFile("a.txt", "first");
+    bool created = false;
+    script.act_before = before;
+    script.action = [&] {
+      const int fd = ::open((folder_ / "b.txt").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      if (fd < 0) return;
+      created = ::write(fd, "intruder", 8) == 8;
+      ::close(fd);
+    };
+
+    const RenameResult result = RenameAToB();
+
+    EXPECT_EQ(result.ok(), !created);
+    EXPECT_EQ(folder_.Content("b.txt"), created ? "intruder" : "first");
+    EXPECT_EQ(folder_.Content("a.txt"),
+              created ? std::optional<std::string>("first") : std::nullopt);
+  }
+}
+
+// The ways that end in a failure and undo what they did: the link way whose
+// old name cannot be removed, and the last resort whose rename fails. The new
+// name appears just before each call; whatever it holds stays, a.txt keeps
+// its name, and nothing of the attempt is left behind.
+struct FailingWayRow {
+  const char* name;
+  int linkat_error;
+  const char* failing_unlink;
+  int renameat_error;
+};
+void PrintTo(const FailingWayRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class FailingWayTest : public FallbackTest, public ::testing::WithParamInterface<FailingWayRow> {};
+
+TEST_P(FailingWayTest, TargetAppearingBeforeAnyCallStaysAsItWas) {
+  const FailingWayRow& row = GetParam();
+  script.renameat2_error = EINVAL;
+  script.linkat_error = row.linkat_error;
+  if (row.failing_unlink != nullptr) script.unlinkat_errors[row.failing_unlink] = EACCES;
+  script.renameat_error = row.renameat_error;
+  EXPECT_FALSE(RenameAToB().ok());
+  const std::size_t call_count = script.calls.size();
+
+  for (std::size_t before = 0; before <= call_count; ++before) {
+    SCOPED_TRACE("target created before call " + std::to_string(before));
+    script.calls.clear();
+    ::unlink((folder_ / "b.txt").c_str());
+    bool created = false;
+    script.act_before = before;
+    script.action = [&] {
+      const int fd = ::open((folder_ / "b.txt").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      if (fd < 0) return;
+      created = ::write(fd, "intruder", 8) == 8;
+      ::close(fd);
+    };
+
+    EXPECT_FALSE(RenameAToB().ok());
+
+    EXPECT_EQ(folder_.Content("a.txt"), "first");
+    EXPECT_EQ(folder_.Content("b.txt"),
+              created ? std::optional<std::string>("intruder") : std::nullopt);
+    EXPECT_EQ(LinkCount(folder_ / "a.txt"), 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Renamer, FailingWayTest,
+                         ::testing::ValuesIn(std::vector<FailingWayRow>{
+                             {"OldNameStays", 0, "a.txt", 0},
+                             {"RenameOverThePlaceholderFails", ENOSYS, nullptr, EXDEV},
+                         }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A dangling link is a name taken: following it would create its target instead.
 TEST_F(FallbackTest, WithoutHardLinksADanglingLinkCountsAsATarget) {
   script.renameat2_error = EINVAL;
-  script.link_error = EPERM;
+  script.linkat_error = ENOSYS;
   ASSERT_EQ(symlink("nowhere", (folder_ / "b.txt").c_str()), 0);
 
   EXPECT_EQ(RenameAToB().error, RenameError::TargetExists);
 
-  EXPECT_THAT(script.calls, ElementsAre("renameat2", "link", "fstatat"));
+  EXPECT_THAT(script.calls, ElementsAre("renameat2", "linkat", "openat b.txt"));
   EXPECT_EQ(folder_.Content("a.txt"), "first");
+  EXPECT_FALSE(folder_.Has("nowhere"));
   char target[16] = {};
   EXPECT_EQ(readlink((folder_ / "b.txt").c_str(), target, sizeof target - 1), 7);
 }
 
-TEST_F(FallbackTest, WithoutHardLinksAFailedExistenceTestStopsTheRename) {
+TEST_F(FallbackTest, WithoutHardLinksAFailedRenameRemovesThePlaceholder) {
   script.renameat2_error = EINVAL;
-  script.link_error = EPERM;
-  script.fstatat_error = EACCES;
-
-  EXPECT_EQ(RenameAToB().error, RenameError::PermissionDenied);
-
-  EXPECT_THAT(script.calls, ElementsAre("renameat2", "link", "fstatat"));
-  EXPECT_EQ(folder_.Content("a.txt"), "first");
-}
-
-TEST_F(FallbackTest, WithoutHardLinksAFailedRenameIsReported) {
-  script.renameat2_error = EINVAL;
-  script.link_error = EPERM;
-  script.rename_error = EXDEV;
+  script.linkat_error = ENOSYS;
+  script.renameat_error = EXDEV;
 
   const RenameResult result = RenameAToB();
 
   EXPECT_EQ(result.error, RenameError::Other);
   EXPECT_EQ(result.system_message, std::strerror(EXDEV));
+  EXPECT_THAT(script.calls, ElementsAre("renameat2", "linkat", "openat b.txt", "fstatat b.txt",
+                                        "renameat", "fstatat b.txt", "unlinkat b.txt"));
   EXPECT_EQ(folder_.Content("a.txt"), "first");
+  EXPECT_FALSE(folder_.Has("b.txt"));
 }
+
+// A file put in the placeholder's place, or data written into it, is someone
+// else's: it is neither renamed over nor removed.
+struct PlaceholderTakenRow {
+  const char* name;
+  std::size_t before;  // the call before which someone acts
+  bool rename_fails;
+  std::function<void(const TempFolder&)> action;
+};
+void PrintTo(const PlaceholderTakenRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+void ReplaceB(const TempFolder& folder) {
+  folder.AddFile("other", "intruder");
+  ASSERT_EQ(::rename((folder / "other").c_str(), (folder / "b.txt").c_str()), 0);
+}
+void WriteIntoB(const TempFolder& folder) {
+  std::ofstream(folder / "b.txt", std::ios::binary | std::ios::app) << "intruder";
+}
+
+class PlaceholderTakenTest : public FallbackTest,
+                             public ::testing::WithParamInterface<PlaceholderTakenRow> {};
+
+TEST_P(PlaceholderTakenTest, StaysAsTheOtherLeftIt) {
+  const PlaceholderTakenRow& row = GetParam();
+  script.renameat2_error = EINVAL;
+  script.linkat_error = ENOSYS;
+  if (row.rename_fails) script.renameat_error = EIO;
+  script.act_before = row.before;
+  script.action = [&] { row.action(folder_); };
+
+  EXPECT_FALSE(RenameAToB().ok());
+
+  EXPECT_EQ(folder_.Content("a.txt"), "first");
+  EXPECT_EQ(folder_.Content("b.txt"), "intruder");
+}
+
+// Calls: 0 renameat2, 1 linkat, 2 openat, 3 fstatat, 4 renameat, 5 fstatat, 6 unlinkat.
+INSTANTIATE_TEST_SUITE_P(Renamer, PlaceholderTakenTest,
+                         ::testing::ValuesIn(std::vector<PlaceholderTakenRow>{
+                             {"ReplacedBeforeTheRename", 3, false, ReplaceB},
+                             {"WrittenBeforeTheRename", 3, false, WriteIntoB},
+                             {"ReplacedAfterAFailedRename", 5, true, ReplaceB},
+                             {"WrittenAfterAFailedRename", 5, true, WriteIntoB},
+                         }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct StopRow {
   const char* name;
   int renameat2_error;
-  int link_error;
+  int linkat_error;
   std::vector<std::string> calls;
 };
 void PrintTo(const StopRow& row, std::ostream* out) {
@@ -310,8 +574,8 @@ class StopTest : public FallbackTest, public ::testing::WithParamInterface<StopR
 TEST_P(StopTest, OtherErrorsEndTheChainAndAreReported) {
   const StopRow& row = GetParam();
   script.renameat2_error = row.renameat2_error;
-  script.link_error = row.link_error;
-  const int reported = row.link_error != 0 ? row.link_error : row.renameat2_error;
+  script.linkat_error = row.linkat_error;
+  const int reported = row.linkat_error != 0 ? row.linkat_error : row.renameat2_error;
 
   const RenameResult result = RenameAToB();
 
@@ -323,7 +587,7 @@ TEST_P(StopTest, OtherErrorsEndTheChainAndAreReported) {
 }
 
 const std::vector<std::string> kRenameat2Only = {"renameat2"};
-const std::vector<std::string> kUpToLink = {"renameat2", "link"};
+const std::vector<std::string> kUpToLink = {"renameat2", "linkat"};
 
 INSTANTIATE_TEST_SUITE_P(Renamer, StopTest,
                          ::testing::ValuesIn(std::vector<StopRow>{

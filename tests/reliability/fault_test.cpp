@@ -1,6 +1,7 @@
 // Things going wrong in the middle of a run: someone else removing, renaming
-// or creating files, the folder vanishing, file systems without the
-// no-replace flag or without hard links, names too long. Each failure must be
+// or creating files, the folder moved or swapped for a link to another,
+// file systems without the no-replace flag or without hard links, names too
+// long. Each failure must be
 // reported with its reason, the run must go on with the next file, and no
 // file may be replaced or lost.
 
@@ -35,9 +36,11 @@ const std::vector<std::string> kSelected = {"a.txt", "b.txt", "c.txt"};
 
 // Every case works on this folder; the run gives the three files A-000.txt,
 // A-001.txt and A-002.txt, and b.txt is the one things happen to.
+// Beside it, "other" holds files of the same names, which no run may touch.
 struct World {
   testing::TempFolder root;
   std::string work = root.AddFolder("work");
+  std::string other = root.AddFolder("other");
   std::string victim_old = work + "/b.txt";
   std::string victim_new = work + "/A-001.txt";
 
@@ -45,6 +48,8 @@ struct World {
     WriteFile(work + "/a.txt", "alpha");
     WriteFile(work + "/b.txt", "bravo");
     WriteFile(work + "/c.txt", "charlie");
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "A-001.txt"})
+      WriteFile(other + "/" + name, std::string("other ") + name);
   }
 };
 
@@ -53,24 +58,24 @@ struct World {
 // How the system calls misbehave. Plain function pointers cannot capture,
 // so the seam reads this one object.
 struct Tamper {
-  enum class Call { None, Renameat2, Link, Unlink, Fstatat, Rename };
+  enum class Call { None, Renameat2, Linkat, Unlinkat, Fstatat, Openat, Renameat };
   Call at = Call::None;          // someone else acts just before this call...
   std::function<void()> action;  // ...for b.txt's rename, once
   int renameat2_error = 0;       // every renameat2 fails so, without trying
-  int link_error = 0;            // every link fails so, without trying
+  int linkat_error = 0;          // every linkat fails so, without trying
   int victim_unlink_error = 0;   // removing b.txt's old name fails so
   std::vector<Call> calls;       // what the renamer asked for, in order
 };
 Tamper* tamper = nullptr;
 
-bool IsVictim(const char* path, const World& world) {
-  return path == world.victim_old || path == world.victim_new;
+// The renamer names files relative to the folder.
+bool IsVictim(const char* name) {
+  return std::string_view(name) == "b.txt" || std::string_view(name) == "A-001.txt";
 }
-const World* world_of_tamper = nullptr;
 
-void MaybeAct(Tamper::Call call, const char* path) {
+void MaybeAct(Tamper::Call call, const char* name) {
   tamper->calls.push_back(call);
-  if (tamper->at == call && tamper->action && IsVictim(path, *world_of_tamper)) {
+  if (tamper->at == call && tamper->action && IsVictim(name)) {
     auto action = std::move(tamper->action);
     tamper->action = nullptr;
     action();
@@ -86,38 +91,52 @@ int FakeRenameat2(int olddirfd, const char* oldpath, int newdirfd, const char* n
   }
   return ::renameat2(olddirfd, oldpath, newdirfd, newpath, flags);
 }
-int FakeLink(const char* oldpath, const char* newpath) {
-  MaybeAct(Tamper::Call::Link, oldpath);
-  if (tamper->link_error != 0) {
-    errno = tamper->link_error;
+int FakeLinkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags) {
+  MaybeAct(Tamper::Call::Linkat, oldpath);
+  if (tamper->linkat_error != 0) {
+    errno = tamper->linkat_error;
     return -1;
   }
-  return ::link(oldpath, newpath);
+  return ::linkat(olddirfd, oldpath, newdirfd, newpath, flags);
 }
-int FakeUnlink(const char* path) {
-  MaybeAct(Tamper::Call::Unlink, path);
-  if (tamper->victim_unlink_error != 0 && path == world_of_tamper->victim_old) {
+int FakeUnlinkat(int dirfd, const char* path, int flags) {
+  MaybeAct(Tamper::Call::Unlinkat, path);
+  if (tamper->victim_unlink_error != 0 && std::string_view(path) == "b.txt") {
     errno = tamper->victim_unlink_error;
     return -1;
   }
-  return ::unlink(path);
+  return ::unlinkat(dirfd, path, flags);
 }
 int FakeFstatat(int dirfd, const char* path, struct stat* buf, int flags) {
   MaybeAct(Tamper::Call::Fstatat, path);
   return ::fstatat(dirfd, path, buf, flags);
 }
-int FakeRename(const char* oldpath, const char* newpath) {
-  MaybeAct(Tamper::Call::Rename, oldpath);
-  return ::rename(oldpath, newpath);
+int FakeOpenat(int dirfd, const char* path, int flags, mode_t mode) {
+  MaybeAct(Tamper::Call::Openat, path);
+  return ::openat(dirfd, path, flags, mode);
+}
+int FakeRenameat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath) {
+  MaybeAct(Tamper::Call::Renameat, oldpath);
+  return ::renameat(olddirfd, oldpath, newdirfd, newpath);
+}
+bool LinksProtected() {
+  return true;
+}
+
+const platform::posix::RenameCalls kTamperedCalls{
+    FakeRenameat2, FakeLinkat, FakeUnlinkat, FakeFstatat, FakeOpenat, FakeRenameat, LinksProtected};
+
+std::unique_ptr<engine::FolderRenamer> TamperedRenamer(const std::string& folder) {
+  return platform::posix::MakeNoReplaceRenamer(platform::ListedFolder::Open(folder),
+                                               kTamperedCalls);
 }
 
 // ------------------------------------------------------------- the run
 
 class Texts final : public engine::RunSettings {
  public:
-  Texts(std::string folder, std::string identifier, std::string width)
-      : folder_(std::move(folder)), identifier_(std::move(identifier)), width_(std::move(width)) {}
-  std::string FolderText() override { return folder_; }
+  Texts(std::string identifier, std::string width)
+      : identifier_(std::move(identifier)), width_(std::move(width)) {}
   std::string ExtensionText() override { return "txt"; }
   std::string IdentifierText() override { return identifier_; }
   bool InFront() override { return true; }
@@ -125,7 +144,7 @@ class Texts final : public engine::RunSettings {
   std::string StartText() override { return "0"; }
 
  private:
-  std::string folder_, identifier_, width_;
+  std::string identifier_, width_;
 };
 
 // A bar that lets someone else act at one of its steps: step N + i + 1 comes
@@ -193,6 +212,11 @@ void CreateTarget(const World& w) {
 void MoveFolderAway(const World& w) {
   ASSERT_EQ(::rename(w.work.c_str(), (w.root / "work-gone").c_str()), 0);
 }
+// The folder moved away and a link to "other" put where it was.
+void SwapFolderForALink(const World& w) {
+  MoveFolderAway(w);
+  ASSERT_EQ(::symlink("other", w.work.c_str()), 0);
+}
 
 constexpr int kRenamePassStepOfB = 3 + 1 + 1;  // three check steps, then a.txt's
 
@@ -204,6 +228,10 @@ const Listing kIntruderKept = {{"A-000.txt", "file:alpha"},
                                {"b.txt", "file:bravo"},
                                {"A-001.txt", "file:intruder"},
                                {"A-002.txt", "file:charlie"}};
+const Listing kOtherUntouched = {{"a.txt", "file:other a.txt"},
+                                 {"b.txt", "file:other b.txt"},
+                                 {"c.txt", "file:other c.txt"},
+                                 {"A-001.txt", "file:other A-001.txt"}};
 
 const std::vector<FaultCase> kCases = {
     // Through the seam.
@@ -221,14 +249,42 @@ const std::vector<FaultCase> kCases = {
      },
      {{"b.txt", RenameError::TargetExists}},
      kIntruderKept},
+    // The renames follow the folder that was listed, wherever it went.
     {"FolderMovedAway",
      [](World& w, Tamper& t, Bar&) {
        t.at = Tamper::Call::Renameat2;
        t.action = [&w] { MoveFolderAway(w); };
      },
-     {{"b.txt", RenameError::NotFound}, {"c.txt", RenameError::NotFound}},
      {},
-     {{"A-000.txt", "file:alpha"}, {"b.txt", "file:bravo"}, {"c.txt", "file:charlie"}}},
+     {},
+     kAllRenamed},
+    {"FolderSwappedForALink",
+     [](World& w, Tamper& t, Bar&) {
+       t.at = Tamper::Call::Renameat2;
+       t.action = [&w] { SwapFolderForALink(w); };
+     },
+     {},
+     kOtherUntouched,
+     kAllRenamed},
+    {"FolderSwappedForALinkOnTheLinkWay",
+     [](World& w, Tamper& t, Bar&) {
+       t.renameat2_error = EINVAL;
+       t.at = Tamper::Call::Linkat;
+       t.action = [&w] { SwapFolderForALink(w); };
+     },
+     {},
+     kOtherUntouched,
+     kAllRenamed},
+    {"FolderSwappedForALinkWithoutHardLinks",
+     [](World& w, Tamper& t, Bar&) {
+       t.renameat2_error = EINVAL;
+       t.linkat_error = ENOSYS;
+       t.at = Tamper::Call::Openat;
+       t.action = [&w] { SwapFolderForALink(w); };
+     },
+     {},
+     kOtherUntouched,
+     kAllRenamed},
     {"NoReplaceFlagRefused",
      [](World&, Tamper& t, Bar&) { t.renameat2_error = EINVAL; },
      {},
@@ -240,7 +296,7 @@ const std::vector<FaultCase> kCases = {
     {"NoReplaceFlagRefusedAndTargetCreated",
      [](World& w, Tamper& t, Bar&) {
        t.renameat2_error = EINVAL;
-       t.at = Tamper::Call::Link;
+       t.at = Tamper::Call::Linkat;
        t.action = [&w] { CreateTarget(w); };
      },
      {{"b.txt", RenameError::TargetExists}},
@@ -248,7 +304,7 @@ const std::vector<FaultCase> kCases = {
     {"NoReplaceFlagRefusedAndSourceGone",
      [](World& w, Tamper& t, Bar&) {
        t.renameat2_error = EINVAL;
-       t.at = Tamper::Call::Link;
+       t.at = Tamper::Call::Linkat;
        t.action = [&w] { RemoveVictim(w); };
      },
      {{"b.txt", RenameError::NotFound}},
@@ -260,18 +316,28 @@ const std::vector<FaultCase> kCases = {
      },
      {{"b.txt", RenameError::PermissionDenied}},
      kBKeptItsName},
+    // EPERM for a file of our own: the file system has no links.
     {"NoHardLinks",
      [](World&, Tamper& t, Bar&) {
        t.renameat2_error = EINVAL;
-       t.link_error = EPERM;
+       t.linkat_error = EPERM;
      },
      {},
      kAllRenamed},
     {"NoHardLinksAndTargetCreated",
      [](World& w, Tamper& t, Bar&) {
        t.renameat2_error = EINVAL;
-       t.link_error = EPERM;
+       t.linkat_error = EPERM;
        t.at = Tamper::Call::Fstatat;
+       t.action = [&w] { CreateTarget(w); };
+     },
+     {{"b.txt", RenameError::TargetExists}},
+     kIntruderKept},
+    {"NoHardLinksAndTargetCreatedAtTheReservation",
+     [](World& w, Tamper& t, Bar&) {
+       t.renameat2_error = EINVAL;
+       t.linkat_error = ENOSYS;
+       t.at = Tamper::Call::Openat;
        t.action = [&w] { CreateTarget(w); };
      },
      {{"b.txt", RenameError::TargetExists}},
@@ -279,8 +345,8 @@ const std::vector<FaultCase> kCases = {
     {"NoHardLinksAndSourceGone",
      [](World& w, Tamper& t, Bar&) {
        t.renameat2_error = EINVAL;
-       t.link_error = EPERM;
-       t.at = Tamper::Call::Rename;
+       t.linkat_error = ENOSYS;
+       t.at = Tamper::Call::Renameat;
        t.action = [&w] { RemoveVictim(w); };
      },
      {{"b.txt", RenameError::NotFound}},
@@ -331,9 +397,17 @@ const std::vector<FaultCase> kCases = {
        bar.act_at_step = kRenamePassStepOfB;
        bar.action = [&w] { MoveFolderAway(w); };
      },
-     {{"b.txt", RenameError::NotFound}, {"c.txt", RenameError::NotFound}},
      {},
-     {{"A-000.txt", "file:alpha"}, {"b.txt", "file:bravo"}, {"c.txt", "file:charlie"}}},
+     {},
+     kAllRenamed},
+    {"FolderSwappedForALinkBeforeATurn",
+     [](World& w, Tamper&, Bar& bar) {
+       bar.act_at_step = kRenamePassStepOfB;
+       bar.action = [&w] { SwapFolderForALink(w); };
+     },
+     {},
+     kOtherUntouched,
+     kAllRenamed},
     {"NameTooLong",
      [](World&, Tamper&, Bar&) {},
      {{"a.txt", RenameError::NameTooLong},
@@ -352,14 +426,12 @@ TEST_P(FaultDuringRun, IsReportedAndReplacesNothing) {
   World world;
   Tamper tampering;
   tamper = &tampering;
-  world_of_tamper = &world;
   Bar bar;
   c.arrange(world, tampering, bar);
 
-  const platform::posix::RenameCalls calls{FakeRenameat2, FakeLink, FakeUnlink, FakeFstatat,
-                                           FakeRename};
-  const std::unique_ptr<engine::Renamer> renamer = platform::posix::MakeNoReplaceRenamer(calls);
-  Texts texts(world.work, c.identifier, c.width);
+  // Opened as the file list opens it when it reads the folder.
+  const std::unique_ptr<engine::FolderRenamer> renamer = TamperedRenamer(world.work);
+  Texts texts(c.identifier, c.width);
   const engine::RunOutcome outcome = engine::RunRename(kSelected, texts, bar, *renamer);
   tamper = nullptr;
 
@@ -367,6 +439,9 @@ TEST_P(FaultDuringRun, IsReportedAndReplacesNothing) {
   EXPECT_EQ(FailuresOf(outcome), c.failures);
   EXPECT_EQ(Snapshot(world.work), c.work_after);
   EXPECT_EQ(Snapshot(world.root / "work-gone"), c.moved_folder_after);
+  if (c.work_after != kOtherUntouched) {
+    EXPECT_EQ(Snapshot(world.other), kOtherUntouched);
+  }
   if (c.failures.empty()) {
     EXPECT_EQ(outcome.message, "");
   } else {
@@ -382,17 +457,37 @@ TEST_P(FaultDuringRun, IsReportedAndReplacesNothing) {
 INSTANTIATE_TEST_SUITE_P(Faults, FaultDuringRun, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name; });
 
+// Between the listing and the run the folder is moved away and a link to
+// another folder put in its place: the run is refused and neither is touched.
+TEST(FolderSwappedBeforeTheRun, IsRefusedAndRenamesNothing) {
+  World world;
+  Tamper tampering;
+  tamper = &tampering;
+  const std::unique_ptr<engine::FolderRenamer> renamer = TamperedRenamer(world.work);
+  SwapFolderForALink(world);
+  Texts texts("A-", "3");
+  Bar bar;
+
+  const engine::RunOutcome outcome = engine::RunRename(kSelected, texts, bar, *renamer);
+  tamper = nullptr;
+
+  EXPECT_EQ(outcome.status, RunStatus::FolderChanged);
+  EXPECT_EQ(outcome.message, "文件夹已被移动或替换 ! 不能更名 ! 请刷新文件列表 ！");
+  EXPECT_TRUE(tampering.calls.empty());
+  EXPECT_EQ(Snapshot(world.other), kOtherUntouched);
+  EXPECT_EQ(Snapshot(world.root / "work-gone"),
+            (Listing{{"a.txt", "file:alpha"}, {"b.txt", "file:bravo"}, {"c.txt", "file:charlie"}}));
+  EXPECT_EQ(bar.rule.position(), 6);
+}
+
 // A refusal that is final must not fall through to a weaker way of renaming.
 TEST(FaultDuringRunFallbacks, FinalErrorsTryNoOtherWay) {
   World world;
   Tamper tampering;
   tampering.renameat2_error = EACCES;
   tamper = &tampering;
-  world_of_tamper = &world;
-  const platform::posix::RenameCalls calls{FakeRenameat2, FakeLink, FakeUnlink, FakeFstatat,
-                                           FakeRename};
-  const std::unique_ptr<engine::Renamer> renamer = platform::posix::MakeNoReplaceRenamer(calls);
-  const engine::RenameResult result = renamer->Rename(world.victim_old, world.victim_new);
+  const std::unique_ptr<engine::FolderRenamer> renamer = TamperedRenamer(world.work);
+  const engine::RenameResult result = renamer->Rename("b.txt", "A-001.txt");
   tamper = nullptr;
   EXPECT_EQ(result.error, RenameError::PermissionDenied);
   EXPECT_EQ(tampering.calls, std::vector<Tamper::Call>{Tamper::Call::Renameat2});
@@ -404,11 +499,8 @@ TEST(FaultDuringRunFallbacks, OtherErrorsCarryTheSystemsMessage) {
   Tamper tampering;
   tampering.renameat2_error = EIO;
   tamper = &tampering;
-  world_of_tamper = &world;
-  const platform::posix::RenameCalls calls{FakeRenameat2, FakeLink, FakeUnlink, FakeFstatat,
-                                           FakeRename};
-  const std::unique_ptr<engine::Renamer> renamer = platform::posix::MakeNoReplaceRenamer(calls);
-  const engine::RenameResult result = renamer->Rename(world.victim_old, world.victim_new);
+  const std::unique_ptr<engine::FolderRenamer> renamer = TamperedRenamer(world.work);
+  const engine::RenameResult result = renamer->Rename("b.txt", "A-001.txt");
   tamper = nullptr;
   EXPECT_EQ(result.error, RenameError::Other);
   EXPECT_FALSE(result.system_message.empty());

@@ -210,8 +210,7 @@ std::string Describe(const Case& c) {
 
 class WindowTexts final : public engine::RunSettings {
  public:
-  WindowTexts(std::string folder, const model::Settings& s) : folder_(std::move(folder)), s_(s) {}
-  std::string FolderText() override { return folder_; }
+  explicit WindowTexts(const model::Settings& s) : s_(s) {}
   std::string ExtensionText() override { return s_.extension; }
   std::string IdentifierText() override { return s_.identifier; }
   bool InFront() override { return s_.in_front; }
@@ -219,7 +218,6 @@ class WindowTexts final : public engine::RunSettings {
   std::string StartText() override { return s_.start_text; }
 
  private:
-  std::string folder_;
   const model::Settings& s_;
 };
 
@@ -295,7 +293,8 @@ RunReport RunCase(const Case& c) {
   const auto before = Snapshot(work);
 
   // What the window does: list the files, sort them for display, select.
-  const platform::ListingResult listing = platform::ListFolder(work);
+  const auto folder = platform::ListedFolder::Open(work);
+  const platform::ListingResult listing = platform::ListFolder(*folder);
   if (!listing.ok()) return {true, "the folder could not be listed", {}};
   std::vector<std::string> listed = listing.listing.files;
   platform::SortForDisplay(listed);
@@ -312,14 +311,14 @@ RunReport RunCase(const Case& c) {
   std::set<std::string> names;
   for (const auto& [name, content] : before) names.insert(name);
   const model::Prediction predicted = model::PredictRun(names, selected, c.settings);
-  static const char* const kKinds[] = {"bad number", "width refused", "identifier refused",
-                                       "conflict", "done"};
+  static const char* const kKinds[] = {"bad number",          "width refused", "identifier refused",
+                                       "hidden name refused", "conflict",      "done"};
   std::string kind = kKinds[static_cast<int>(predicted.kind)];
   if (predicted.kind == model::Kind::Done && !predicted.failures.empty()) kind += " with failures";
 
-  WindowTexts texts(work, c.settings);
+  WindowTexts texts(c.settings);
   Bar bar;
-  const std::unique_ptr<engine::Renamer> renamer = platform::MakeNoReplaceRenamer();
+  const std::unique_ptr<engine::FolderRenamer> renamer = platform::MakeNoReplaceRenamer(folder);
   std::optional<engine::RunOutcome> outcome;
   std::optional<std::string> bad_text;
   try {
@@ -363,6 +362,7 @@ RunReport RunCase(const Case& c) {
   const std::map<model::Kind, RunStatus> statuses = {
       {model::Kind::WidthRefused, RunStatus::WidthRefused},
       {model::Kind::IdentifierRefused, RunStatus::IdentifierRefused},
+      {model::Kind::HiddenNameRefused, RunStatus::HiddenNameRefused},
       {model::Kind::Conflict, RunStatus::Conflict},
       {model::Kind::Done, RunStatus::Done}};
   if (outcome->status != statuses.at(predicted.kind)) {
@@ -376,6 +376,12 @@ RunReport RunCase(const Case& c) {
       break;
     case RunStatus::IdentifierRefused:
       if (outcome->message != engine::kIdentifierRefusedMessage) why << "identifier message\n";
+      break;
+    case RunStatus::HiddenNameRefused:
+      if (outcome->message != engine::kHiddenNameRefusedMessage) why << "hidden name message\n";
+      break;
+    case RunStatus::FolderChanged:
+      why << "the folder counted as changed\n";
       break;
     case RunStatus::Conflict:
       if (outcome->conflict_index != predicted.conflict_index) why << "conflict index\n";

@@ -157,6 +157,13 @@ Prediction PredictRun(const std::set<std::string>& entries,
     return NewBase(settings.identifier, i, *start, *width, settings.in_front) + "." +
            settings.extension;
   };
+  // A name beginning with "." is hidden, so a renamed file would seem gone.
+  for (std::size_t i = 0; i < selected.size(); ++i) {
+    if (new_name(i)[0] == '.') {
+      p.kind = Kind::HiddenNameRefused;
+      return p;
+    }
+  }
   for (std::size_t i = 0; i < selected.size(); ++i) {
     step();
     if (Upper(selected[i]) == Upper(new_name(i))) {

@@ -59,7 +59,9 @@ void PrintTo(const BadInput& input, std::ostream* out) {
 }
 
 const QString kSlashRefused =
-    QStringLiteral("文件名标识符中不能含有 “/” ! 不能更名 ! 请更改文件名标识符 ！");
+    QStringLiteral("文件名标识符中不能含有 “/” 或空字符 ! 不能更名 ! 请更改文件名标识符 ！");
+const QString kHiddenRefused =
+    QStringLiteral("新文件名不能以 “.” 开头 ! 不能更名 ! 请更改文件名标识符 ！");
 const QString kNotAnInteger = QStringLiteral("' is not a valid integer value.");
 
 const std::vector<BadInput> kExtensionInputs = {
@@ -83,13 +85,8 @@ const std::vector<BadInput> kRunInputs = {
      kSlashRefused,
      {},
      kUntouched},
-    // Names that begin with ".." are ordinary names inside the folder.
-    {"IdentifierDotDot",
-     "Edit3",
-     QStringLiteral(".."),
-     {},
-     {},
-     {{"..000.txt", "file:alpha"}, {"..001.txt", "file:bravo"}, {"..002.txt", "file:charlie"}}},
+    // Names that begin with ".." stay inside the folder, but hidden, as if gone.
+    {"IdentifierDotDot", "Edit3", QStringLiteral(".."), kHiddenRefused, {}, kUntouched},
     {"IdentifierControlCharacters",
      "Edit3",
      QStringLiteral("\x01\t"),

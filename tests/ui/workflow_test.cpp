@@ -48,7 +48,11 @@ using kestrova::widgets::ProgressBar;
 const QString kEmptyExtensionLabel = QStringLiteral("该工作目录中含（*.）文件：0 个");
 const QString kConflictText = QStringLiteral("有重名错误 ! 不能更名 ! 请更改文件名标识符 ！");
 const QString kSlashRefusedText =
-    QStringLiteral("文件名标识符中不能含有 “/” ! 不能更名 ! 请更改文件名标识符 ！");
+    QStringLiteral("文件名标识符中不能含有 “/” 或空字符 ! 不能更名 ! 请更改文件名标识符 ！");
+const QString kHiddenRefusedText =
+    QStringLiteral("新文件名不能以 “.” 开头 ! 不能更名 ! 请更改文件名标识符 ！");
+const QString kFolderChangedText =
+    QStringLiteral("文件夹已被移动或替换 ! 不能更名 ! 请刷新文件列表 ！");
 const QString kWidthRefusedText = QStringLiteral("序号宽度不能大于 255 !");
 
 QString CountLabel(const QString& extension, int count) {
@@ -472,6 +476,19 @@ const StopRow kStops[] = {
      .message = kSlashRefusedText,
      .bar = {2, 2},
      .chosen = {"a.txt"}},
+    {.name = "identifier_hiding_the_files",
+     .files = {"a.txt", "b.txt"},
+     .identifier = ".",
+     .message = kHiddenRefusedText,
+     .bar = {4, 4},
+     .chosen = {"a.txt", "b.txt"}},
+    {.name = "no_identifier_and_no_number",
+     .files = {"a.txt"},
+     .identifier = "",
+     .width = "0",
+     .message = kHiddenRefusedText,
+     .bar = {2, 2},
+     .chosen = {"a.txt"}},
     {.name = "width_256",
      .files = {"a.txt", "b.txt"},
      .width = "256",
@@ -541,6 +558,35 @@ TEST_P(StoppedRunTest, ShowsTheErrorRenamesNothingAndKeepsTheWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Workflow, StoppedRunTest, ::testing::ValuesIn(kStops), RowName<StopRow>);
+
+// The listed folder moved away and a link to another put in its place: the
+// run is refused, neither folder changes, and the window keeps its state.
+TEST_F(WorkflowTest, FolderSwappedSinceTheListingIsRefusedAndKeepsTheWindow) {
+  AddFolder("work");
+  AddFolder("other");
+  for (const char* name : {"work/a.txt", "work/b.txt", "other/a.txt", "other/b.txt"}) AddFile(name);
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Tree1()->setDirectory(root_ + "/work");
+  Type("Edit2", "txt");
+  ASSERT_TRUE(Button("TestButton")->isEnabled());
+  const QString label = Label3();
+  const fs::path work = fs::path(root_) / "work";
+  fs::rename(work, fs::path(root_) / "work-moved");
+  fs::create_directory_symlink("other", work);
+  const Tree before = Disk();
+
+  StartRun(Start::Click);
+
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].title, "Error");
+  EXPECT_EQ(shown_[0].text, kFolderChangedText);
+  EXPECT_EQ(Focus(), "Edit3");
+  EXPECT_EQ(Disk(), before);
+  EXPECT_EQ(Disk().at("work-moved/a.txt"), ContentOf("work/a.txt"));
+  EXPECT_EQ(Box("Edit2")->text(), "txt");
+  EXPECT_EQ(Label3(), label);
+  EXPECT_TRUE(Button("TestButton")->isEnabled());
+}
 
 // ---------------------------------------------------------------------------
 // Number boxes that do not hold an integer

@@ -48,8 +48,17 @@ struct DirCloser {
 }  // namespace
 
 ListingResult ListFolder(const std::string& folder) {
+  return ListFolder(*ListedFolder::Open(folder));
+}
+
+ListingResult ListFolder(const ListedFolder& folder) {
   ListingResult result;
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (!folder.ok()) {
+    result.error = folder.error();
+    return result;
+  }
+  // A reading of its own, so the folder's descriptor keeps no reading position.
+  const int fd = openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     result.error = errno;
     return result;

@@ -7,8 +7,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <optional>
+#include <string_view>
 
 #include "platform/posix/renamer_seam.h"
+#include "platform/posix/unique_fd.h"
 
 namespace kestrova::platform {
 namespace posix {
@@ -17,67 +21,132 @@ namespace {
 using engine::RenameError;
 using engine::RenameResult;
 
-class NoReplaceRenamer final : public engine::Renamer {
+// A "/" would reach outside the folder and a NUL would cut the name short.
+bool IsPlainName(const std::string& name) {
+  return name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
+}
+
+bool SameInode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+class NoReplaceRenamer final : public engine::FolderRenamer {
  public:
-  explicit NoReplaceRenamer(const RenameCalls& calls) : calls_(calls) {}
+  NoReplaceRenamer(std::shared_ptr<const ListedFolder> folder, const RenameCalls& calls)
+      : folder_(std::move(folder)), calls_(calls) {}
 
-  RenameResult Rename(const std::string& old_path, const std::string& new_path) override {
-    // A NUL would cut the path short and name another file.
-    if (old_path.find('\0') != std::string::npos || new_path.find('\0') != std::string::npos) {
-      return ResultFromErrno(EINVAL);
-    }
-    const char* from = old_path.c_str();
-    const char* to = new_path.c_str();
+  bool IsStillAtItsPath() override { return folder_ && folder_->IsStillAtItsPath(); }
 
-    if (calls_.renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return {};
+  RenameResult Rename(const std::string& old_name, const std::string& new_name) override {
+    if (!IsPlainName(old_name) || !IsPlainName(new_name)) return ResultFromErrno(EINVAL);
+    if (!folder_ || !folder_->ok()) return ResultFromErrno(folder_ ? folder_->error() : EBADF);
+    const int dir = folder_->fd();
+    const char* from = old_name.c_str();
+    const char* to = new_name.c_str();
+
+    if (calls_.renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return {};
     int error = errno;
     // NFS and most FUSE drivers refuse the flag; ENOSYS comes from kernels without the call.
     if (error != EINVAL && error != ENOSYS) return ResultFromErrno(error);
 
-    if (calls_.link(from, to) == 0) return DropOldName(from, to);
+    if (calls_.linkat(dir, from, dir, to, 0) == 0) return DropOldName(dir, from, to);
     error = errno;
-    // FAT and exFAT have no hard links.
-    if (error != EPERM) return ResultFromErrno(error);
-    return RenameAfterExistenceTest(from, to);
+    if (!LinksUnsupported(dir, from, error)) return ResultFromErrno(error);
+    return RenameOverPlaceholder(dir, from, to);
   }
 
  private:
+  // ENOSYS and EOPNOTSUPP: the file system implements no links (FUSE drivers
+  // without them, some network file systems). EPERM comes from file systems
+  // without links (FAT, exFAT), but fs.protected_hardlinks gives it too, on
+  // any file system, for a file of another user; only a file of our own, or
+  // links left unprotected, rule that out. (A directory or an immutable file
+  // also gives EPERM; renaming it over the placeholder then fails harmlessly.)
+  bool LinksUnsupported(int dir, const char* from, int error) {
+    if (error == ENOSYS || error == EOPNOTSUPP) return true;
+    if (error != EPERM) return false;
+    if (!hardlinks_protected_) hardlinks_protected_ = calls_.hardlinks_protected();
+    if (!*hardlinks_protected_) return true;
+    struct stat file {};
+    return calls_.fstatat(dir, from, &file, AT_SYMLINK_NOFOLLOW) == 0 && file.st_uid == geteuid();
+  }
+
   // The file now has both names; keep exactly one of them whatever happens.
-  RenameResult DropOldName(const char* from, const char* to) {
-    if (calls_.unlink(from) == 0) return {};
+  RenameResult DropOldName(int dir, const char* from, const char* to) {
+    if (calls_.unlinkat(dir, from, 0) == 0) return {};
     const int error = errno;
-    calls_.unlink(to);
+    // The new name goes again only while it still names the very file linked:
+    // had someone removed the old name meanwhile, the new one is its only name.
+    struct stat old_file {
+    }, new_file{};
+    if (calls_.fstatat(dir, from, &old_file, AT_SYMLINK_NOFOLLOW) == 0 &&
+        calls_.fstatat(dir, to, &new_file, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameInode(old_file, new_file)) {
+      calls_.unlinkat(dir, to, 0);
+    }
     return ResultFromErrno(error);
   }
 
-  // The last resort: a file that appears between the test and the rename is replaced.
-  RenameResult RenameAfterExistenceTest(const char* from, const char* to) {
-    struct stat target {};
-    if (calls_.fstatat(AT_FDCWD, to, &target, AT_SYMLINK_NOFOLLOW) == 0) {
-      return ResultFromErrno(EEXIST);
-    }
-    if (errno != ENOENT) return ResultFromErrno(errno);
-    if (calls_.rename(from, to) == 0) return {};
-    return ResultFromErrno(errno);
+  // The last resort, where the file system has no hard links: the new name is
+  // made ours first by creating it exclusively (so a name that exists, or a
+  // link planted there, is never taken), then the file is renamed over that
+  // empty placeholder. A plain rename would replace whatever came first.
+  RenameResult RenameOverPlaceholder(int dir, const char* from, const char* to) {
+    const UniqueFd placeholder(
+        calls_.openat(dir, to, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!placeholder) return ResultFromErrno(errno);
+    struct stat made {};
+    if (fstat(placeholder.get(), &made) != 0) return ResultFromErrno(errno);
+    // Another file renamed over the placeholder, or data written into it, is
+    // someone else's now and stays.
+    if (!IsPlaceholder(dir, to, made)) return ResultFromErrno(EEXIST);
+    if (calls_.renameat(dir, from, dir, to) == 0) return {};
+    const int error = errno;
+    if (IsPlaceholder(dir, to, made)) calls_.unlinkat(dir, to, 0);
+    return ResultFromErrno(error);
   }
 
+  // Whether the name still holds the empty file created as the placeholder.
+  bool IsPlaceholder(int dir, const char* name, const struct stat& made) {
+    struct stat now {};
+    return calls_.fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && SameInode(now, made) &&
+           now.st_size == 0;
+  }
+
+  std::shared_ptr<const ListedFolder> folder_;
   RenameCalls calls_;
+  std::optional<bool> hardlinks_protected_;  // read once per run
 };
+
+// Unreadable counts as on: that only costs a rename reported as refused.
+bool SystemHardlinksProtected() {
+  std::ifstream setting("/proc/sys/fs/protected_hardlinks");
+  int value = 1;
+  setting >> value;
+  return value != 0;
+}
+
+int SystemOpenat(int dirfd, const char* path, int flags, mode_t mode) {
+  return ::openat(dirfd, path, flags, mode);
+}
 
 }  // namespace
 
 RenameCalls SystemRenameCalls() {
   return RenameCalls{
       .renameat2 = ::renameat2,
-      .link = ::link,
-      .unlink = ::unlink,
+      .linkat = ::linkat,
+      .unlinkat = ::unlinkat,
       .fstatat = ::fstatat,
-      .rename = ::rename,
+      .openat = SystemOpenat,
+      .renameat = ::renameat,
+      .hardlinks_protected = SystemHardlinksProtected,
   };
 }
 
-std::unique_ptr<engine::Renamer> MakeNoReplaceRenamer(const RenameCalls& calls) {
-  return std::make_unique<NoReplaceRenamer>(calls);
+std::unique_ptr<engine::FolderRenamer> MakeNoReplaceRenamer(
+    std::shared_ptr<const ListedFolder> folder, const RenameCalls& calls) {
+  return std::make_unique<NoReplaceRenamer>(std::move(folder), calls);
 }
 
 RenameResult ResultFromErrno(int error) {
@@ -103,8 +172,9 @@ RenameResult ResultFromErrno(int error) {
 
 }  // namespace posix
 
-std::unique_ptr<engine::Renamer> MakeNoReplaceRenamer() {
-  return posix::MakeNoReplaceRenamer(posix::SystemRenameCalls());
+std::unique_ptr<engine::FolderRenamer> MakeNoReplaceRenamer(
+    std::shared_ptr<const ListedFolder> folder) {
+  return posix::MakeNoReplaceRenamer(std::move(folder), posix::SystemRenameCalls());
 }
 
 }  // namespace kestrova::platform

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/posix/unique_fd.h"
+
+namespace kestrova::platform {
+
+// A folder held open from the moment its files are listed, so that what is
+// done to them later happens in that very folder, wherever its path leads by
+// then.
+class ListedFolder {
+ public:
+  // Opens the folder at `path` (a link to a folder is followed, as a user
+  // entering it would); error() tells why when it could not be opened.
+  static std::shared_ptr<const ListedFolder> Open(const std::string& path);
+
+  const std::string& path() const { return path_; }
+  int error() const { return error_; }
+  bool ok() const { return error_ == 0; }
+  // The open folder, for the calls relative to it; -1 when it is not open.
+  int fd() const { return fd_.get(); }
+
+  // Whether the path still leads to this folder: the same device and inode.
+  bool IsStillAtItsPath() const;
+
+ private:
+  ListedFolder() = default;
+
+  std::string path_;
+  int error_ = 0;
+  posix::UniqueFd fd_;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+};
+
+}  // namespace kestrova::platform
