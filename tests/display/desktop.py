@@ -11,11 +11,22 @@ import pathlib
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
 TIMEOUT = 10.0  # seconds for anything to happen on the desktop
 SCREEN = (1024, 768)
+LIFETIME = 100  # seconds a desktop may live; the test's own time limit is longer
+
+
+def _end_by_exception(signum, frame):
+    # Unwinds through `with Desktop()`, which then ends what it started.
+    raise TimeoutError(f"signal {signum}: the desktop took too long")
+
+
+signal.signal(signal.SIGTERM, _end_by_exception)
+signal.signal(signal.SIGALRM, _end_by_exception)
 
 
 def wait_until(predicate, what, timeout=TIMEOUT):
@@ -43,6 +54,7 @@ class Desktop:
     # -- start and end ---------------------------------------------------------
 
     def __enter__(self):
+        signal.alarm(LIFETIME)
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="kestrova-desktop-"))
         try:
             self._start()
@@ -57,9 +69,14 @@ class Desktop:
         if getattr(self, "log", None):
             self.log.close()
         shutil.rmtree(self.root, ignore_errors=True)
+        signal.alarm(0)
         return False
 
     def _spawn(self, command, **kwargs):
+        # Nothing started here holds the test's own output open after it ends.
+        kwargs.setdefault("stdin", subprocess.DEVNULL)
+        kwargs.setdefault("stdout", subprocess.DEVNULL)
+        kwargs.setdefault("stderr", subprocess.DEVNULL)
         process = subprocess.Popen(command, start_new_session=True, env=self.env, **kwargs)
         self._processes.append(process)
         return process
@@ -105,7 +122,7 @@ class Desktop:
         read_end, write_end = os.pipe()
         self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
                      f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-noreset"],
-                    pass_fds=[write_end], stderr=subprocess.DEVNULL)
+                    pass_fds=[write_end])
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
             number = pipe.readline().strip()
@@ -114,12 +131,13 @@ class Desktop:
         self.env["DISPLAY"] = f":{number}"
 
         bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                           "--print-address=1"], stdout=subprocess.PIPE,
-                          stderr=subprocess.DEVNULL, text=True)
+                           "--print-address=1"], stdout=subprocess.PIPE, text=True)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        # This process reads the accessibility tree from the same bus.
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.env["DBUS_SESSION_BUS_ADDRESS"]
+        os.environ["DISPLAY"] = self.env["DISPLAY"]
 
-        self._spawn(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
-                    stderr=subprocess.DEVNULL)
+        self._spawn(["openbox", "--sm-disable"])
         wait_until(lambda: self._run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
                                      check=False).find("window id") >= 0,
                    "the window manager")
@@ -214,8 +232,6 @@ class Desktop:
     # -- the accessibility tree --------------------------------------------------
 
     def accessible_app(self):
-        os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.env["DBUS_SESSION_BUS_ADDRESS"]
-        os.environ["DISPLAY"] = self.env["DISPLAY"]
         import pyatspi
 
         def find():
@@ -277,6 +293,8 @@ class Desktop:
             GLib.timeout_add(int(seconds * 1000), lambda: pyatspi.Registry.stop() and False)
             return False
 
+        # However the action fares, the loop ends.
+        GLib.timeout_add(int((seconds + TIMEOUT) * 1000), lambda: pyatspi.Registry.stop() and False)
         kinds = [kinds] if isinstance(kinds, str) else list(kinds)
         pyatspi.Registry.registerEventListener(on_event, *kinds)
         GLib.timeout_add(100, act)

@@ -93,6 +93,19 @@ class RealDesktop(unittest.TestCase):
             desk.keys("Escape")
             desk.wait_for_names(["B-000.txt"])
 
+        with self.subTest("the identifier, after a name that would hide"), Desktop(FILES) as desk:
+            desk.type("txt")
+            desk.keys("Tab")  # to the identifier box, its text selected
+            desk.type(".")
+            desk.keys("Escape")
+            desk.window("Error")
+            desk.keys("Return")
+            wait_until(lambda: desk.active_title() == MAIN, "the main window back")
+            self.assertEqual(desk.names(), FILES)
+            desk.type("B-")
+            desk.keys("Escape")
+            desk.wait_for_names(["B-000.txt", "B-001.txt", "B-002.txt"])
+
         with self.subTest("the width, after its refusal"), Desktop(["a.txt"]) as desk:
             desk.type("txt")
             desk.click_on("设定序号宽度")
@@ -205,6 +218,74 @@ class RealDesktop(unittest.TestCase):
                     # Dark text on a light ground, as the layout's colours expect.
                     self.assertGreater(lightest, 200)
                     self.assertGreater((lightest + 12.75) / (darkest + 12.75), 3.0)
+
+    def test_a_screen_reader_meets_every_control_by_a_name_of_its_own(self):
+        # (role, name) of every control a reader stops at; the volume selector
+        # is named by its entry on Linux and labelled by the label above it.
+        main_rows = [
+            ("label", "当前工作目录："), ("text", "当前工作目录"),
+            ("label", "改变当前工作目录"), ("combo box", "/ []"), ("list", "驱动器列表"),
+            ("list", "文件夹"), ("progress bar", "更名进度"),
+            ("push button", "刷新当前工作目录"), ("list", "文件列表"),
+            ("label", "该工作目录中含（*.）文件：0 个"), ("label", "待更改文件的扩展名："),
+            ("push button", "开始更名"), ("push button", "帮助"), ("push button", "退出"),
+            ("text", "待更改文件的扩展名"), ("panel", "新文件名标示符部分设定"),
+            ("label", "标示符："), ("text", "标示符"), ("radio button", "标示符前置"),
+            ("radio button", "标示符后置"), ("panel", "新文件名序号部分设定"),
+            ("check box", "设定序号宽度"), ("check box", "设定起始序号"), ("text", "序号宽度"),
+            ("text", "起始序号"),
+        ]
+        help_rows = [
+            ("text", "使用说明"), ("image", "Kestrova 图标"),
+            ("image", "Kestrova 开发组 设计制作 · 欢迎使用，敬请指正"), ("label", "Kestrova V1.1"),
+            ("label", "免费软件"), ("label", "https://kestrova.example.org/"), ("push button", "OK"),
+        ]
+        named_roles = {"text", "list", "combo box", "progress bar", "push button", "radio button",
+                       "check box", "image", "panel"}
+        with Desktop(["a.txt"]) as desk:
+            desk.keys("Escape")  # help, so that both windows are shown
+            desk.window(HELP)
+            windows = [node for node in desk.accessible_app() if node is not None]
+            for title, rows in ((MAIN, main_rows), (HELP, help_rows)):
+                with self.subTest(title):
+                    window = next(w for w in windows if w.name == title)
+                    seen = [(n.getRoleName(), n.name) for n in desk.accessibles(window)
+                            if n.getRoleName() in named_roles | {"label"}]
+                    self.assertEqual(seen, rows)
+                    unnamed = [role for role, name in seen if role in named_roles and not name]
+                    self.assertEqual(unnamed, [])
+                    names = [name for _, name in seen]
+                    self.assertEqual(len(names), len(set(names)), "two controls share a name")
+            extension = desk.find("待更改文件的扩展名", role="text")
+            self.assertIn("4 个字节", extension.description)
+            combo = desk.find(role="combo box")
+            labels = [r.getTarget(0).name for r in combo.getRelationSet()
+                      if r.getNTargets() and "LABELLED_BY" in str(r.getRelationType())]
+            self.assertEqual(labels, ["改变当前工作目录"])
+
+            # The count is announced after a keystroke, the bar during a run.
+            desk.keys("Tab", "Return")  # closes help
+            wait_until(lambda: desk.active_title() == MAIN, "the main window back")
+            changes = desk.events("object:property-change:accessible-name",
+                                  lambda: desk.type("txt"))
+            self.assertIn(("label", "该工作目录中含（*.txt）文件：1 个"), [c[:2] for c in changes])
+            changes = desk.events(["object:property-change:accessible-value",
+                                   "object:value-changed"], lambda: desk.keys("Escape"))
+            self.assertIn("progress bar", [role for role, _, _ in changes])
+            desk.wait_for_names(["aaa-000.txt"])
+
+    def test_the_folder_tree_and_the_file_list_work_by_keys(self):
+        with Desktop(["a.txt", "b.txt"]) as desk:
+            folder = desk.find("当前工作目录", role="text").queryText()
+            self.assertTrue(folder.getText(0, -1).endswith("/照片"))
+            # From the extension box to the tree: back past the buttons and the list.
+            desk.keys(*["shift+Tab"] * 5)
+            self.assertEqual(desk.focused(), ("list", "文件夹"))
+            desk.keys("Up", "Return")
+            wait_until(lambda: not folder.getText(0, -1).endswith("/照片"), "the parent folder")
+            self.assertEqual(desk.focused(), ("text", "待更改文件的扩展名"))
+            desk.keys("shift+Tab", "shift+Tab", "shift+Tab")
+            self.assertEqual(desk.focused(), ("list", "文件列表"))
 
     def test_the_window_class_names_the_desktop_entry(self):
         entry = pathlib.Path(os.environ["KESTROVA_DESKTOP_ENTRY"]).read_text()
