@@ -5,7 +5,6 @@
 #include <QStandardPaths>
 #include <cstdio>
 #include <memory>
-#include <string_view>
 
 #include "DirsForm.h"
 #include "Help.h"
@@ -25,17 +24,7 @@ void WarnAlreadyRunning() {
 
 }  // namespace
 
-bool AsksForVersion(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::string_view(argv[i]) == "--version") return true;
-  return false;
-}
-
-const char* VersionLine() {
-  return "Kestrova " KESTROVA_VERSION;
-}
-
-int RunKestrova(const std::function<int()>& event_loop) {
+int RunKestrova(const std::function<int()>& event_loop, const StartPlace& start) {
   QCoreApplication::setApplicationName(QStringLiteral("Kestrova"));
 
   const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -53,7 +42,7 @@ int RunKestrova(const std::function<int()>& event_loop) {
       break;
   }
 
-  auto main_window = std::make_unique<TForm1>();
+  auto main_window = std::make_unique<TForm1>(nullptr, start.folder, start.extension);
   Form1 = main_window.get();
   // The help window goes when the main window goes.
   Form2 = new TForm2(Form1);
@@ -64,6 +53,16 @@ int RunKestrova(const std::function<int()>& event_loop) {
   Form1 = nullptr;
   Form2 = nullptr;
   return result;
+}
+
+int StartKestrova(const CommandLine& command_line, const std::function<int()>& event_loop) {
+  if (command_line.exit_status) {
+    // Started from a file manager, the message would otherwise go unseen.
+    const std::string& error = command_line.error;
+    ShowErrorDialog(QString::fromLocal8Bit(error.data(), qsizetype(error.size())));
+    return *command_line.exit_status;
+  }
+  return RunKestrova(event_loop, command_line.start);
 }
 
 }  // namespace kestrova
