@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev
   fonts-arphic-uming
   desktop-file-utils appstream
-  dpkg-dev file
+  dpkg-dev file lintian man-db
 )
 for extra in "$@"; do
   case "$extra" in
