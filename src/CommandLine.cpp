@@ -258,6 +258,22 @@ CommandLine ReadCommandLine(int argc, char** argv) {
   return out;
 }
 
+std::optional<int> AnswerWithoutGui(const CommandLine& command_line) {
+  std::fputs(command_line.standard_output.c_str(), stdout);
+  if (!command_line.error.empty()) {
+    std::fprintf(stderr, "kestrova: %s\n", command_line.error.c_str());
+    if (command_line.usage_after_error) std::fputs(UsageText().c_str(), stderr);
+  }
+  const bool display = HasDisplay(command_line);
+  if (command_line.exit_status && !(command_line.error_in_dialog && display))
+    return command_line.exit_status;
+  if (!display) {
+    std::fprintf(stderr, "%s\n", NoDisplayLine().c_str());
+    return 1;
+  }
+  return std::nullopt;
+}
+
 bool HasDisplay(const CommandLine& command_line) {
   for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
     if (!qEnvironmentVariableIsEmpty(variable)) return true;

@@ -32,6 +32,12 @@ struct CommandLine {
 // taken from the process's current folder.
 CommandLine ReadCommandLine(int argc, char** argv);
 
+// Prints what the command line gives for standard output and standard error,
+// and returns the exit status when the program ends here, without a GUI:
+// an option that needs no display, a bad path with no display to show it on,
+// or no display at all (one line, 1).
+std::optional<int> AnswerWithoutGui(const CommandLine& command_line);
+
 // The usage text of --help, in Chinese and English.
 std::string UsageText();
 // "Kestrova 1.1.0.0"

@@ -65,4 +65,13 @@ int StartKestrova(const CommandLine& command_line, const std::function<int()>& e
   return RunKestrova(event_loop, command_line.start);
 }
 
+int StartGui(int& argc, char** argv, const CommandLine& command_line) {
+  std::unique_ptr<QApplication> app;
+  {
+    const DisplayFailureExit on_failure;
+    app = std::make_unique<QApplication>(argc, argv);
+  }
+  return StartKestrova(command_line);
+}
+
 }  // namespace kestrova

@@ -18,4 +18,8 @@ int RunKestrova(const std::function<int()>& event_loop = {}, const StartPlace& s
 // otherwise RunKestrova.
 int StartKestrova(const CommandLine& command_line, const std::function<int()>& event_loop = {});
 
+// Makes the QApplication (a display that cannot be opened ends the process
+// with one line and status 1) and runs StartKestrova in it.
+int StartGui(int& argc, char** argv, const CommandLine& command_line);
+
 }  // namespace kestrova
