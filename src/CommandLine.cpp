@@ -199,6 +199,7 @@ CommandLine ReadCommandLine(int argc, char** argv) {
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
   const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+  // The program's own options; each is answered below, before the path.
   parser.addOption(help);
   parser.addOption(version);
   const QCommandLineOption platform(QStringLiteral("platform"), {}, QStringLiteral("name"));
