@@ -1,8 +1,10 @@
 # A thin front over the CMake presets. Each target first installs what is missing.
 PRESET ?= $(if $(CI),ci,dev)
+# make run builds the program alone, quietly: only warnings and errors show.
+RUN_PRESET ?= app
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build run test test-asan bench fuzz screenshots clean
+.PHONY: all setup build run test test-asan bench fuzz screenshots package clean
 
 all: build
 
@@ -13,8 +15,10 @@ build: setup
 	@cmake --preset $(PRESET) >/dev/null
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
-run: build
-	@bash scripts/run.sh build/$(PRESET)/src/kestrova
+run: setup
+	@cmake --preset $(RUN_PRESET) >/dev/null
+	@cmake --build --preset $(RUN_PRESET) -j $(JOBS) --target kestrova >/dev/null
+	@bash scripts/run.sh build/$(RUN_PRESET)/src/kestrova $(ARGS)
 
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
@@ -35,6 +39,12 @@ fuzz:
 	@bash scripts/setup.sh fuzz
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
+
+# The Debian package of the README, checked with lintian and the validators.
+package: setup
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS) >/dev/null
+	@bash scripts/check-package.sh build/release
 
 screenshots: build
 	@bash scripts/screenshots.sh build/$(PRESET)

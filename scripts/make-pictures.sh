@@ -10,4 +10,4 @@ trap 'rm -rf "$out"' EXIT
 g++ -std=c++20 -O1 -fPIC -o "$out/make_pictures" scripts/pictures/make_pictures.cpp \
   $(pkg-config --cflags --libs Qt6Gui)
 QT_QPA_PLATFORM=offscreen "$out/make_pictures" res
-file res/kestrova.png res/kestrova-128.png res/banner.png res/kestrova.ico
+file res/kestrova.png res/banner.png res/kestrova.ico res/icons/hicolor/*/apps/kestrova.*

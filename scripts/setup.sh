@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev
   fonts-arphic-uming qt6-translations-l10n
   desktop-file-utils appstream
-  dpkg-dev file
+  dpkg-dev file lintian man-db
   # the real-display lane: an X server, a window manager, real keys, the
   # accessibility bus and a client of it, screenshots
   xvfb openbox xdotool x11-utils dbus at-spi2-core

@@ -137,7 +137,11 @@ class TForm1::BoxSettings final : public engine::RunSettings {
   TForm1& form_;
 };
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm1>()) {
+TForm1::TForm1(QWidget* parent, std::string start_folder, std::string typed_extension)
+    : QWidget(parent),
+      ui(std::make_unique<Ui::TForm1>()),
+      start_folder_(std::move(start_folder)),
+      typed_extension_(std::move(typed_extension)) {
   ui->setupUi(this);
   ApplyFontAndFrame();
   ArrangePanels();
@@ -223,10 +227,10 @@ void TForm1::FormCreate() {
     SelectedFiles.clear();
     StartFolder =
         kestrova::platform::FolderOfProgramFile(ToBytes(QCoreApplication::applicationFilePath()));
-    // The tree opens on the process's current folder; its change, raised even
-    // when the folder cannot be entered, puts that folder into the
-    // working-folder box, so the two never disagree.
-    ui->DirectoryListBox1->setDirectory(CurrentFolder());
+    // The tree opens on the start folder or else the process's current folder;
+    // its change, raised even when the folder cannot be entered, puts that
+    // folder into the working-folder box, so the two never disagree.
+    ui->DirectoryListBox1->setDirectory(start_folder_.empty() ? CurrentFolder() : start_folder_);
     // The box still holds its placeholder, so this runs Edit2Change, whose
     // request for the names makes the file list read its folder the first time.
     ui->Edit2->setText(QString());
@@ -234,6 +238,7 @@ void TForm1::FormCreate() {
     ui->Edit4->setText(QStringLiteral("3"));
     ui->Edit5->setText(QStringLiteral("0"));
     ui->FileListBox1->setAutoComplete(true);
+    if (!typed_extension_.empty()) ui->Edit2->setText(FromBytes(typed_extension_));
   });
 }
 

@@ -18,7 +18,10 @@ class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TForm1(QWidget* parent = nullptr);
+  // The tree opens on `start_folder` (the process's current folder when it is
+  // empty); `typed_extension` then goes into the extension box as if typed.
+  explicit TForm1(QWidget* parent = nullptr, std::string start_folder = {},
+                  std::string typed_extension = {});
   ~TForm1() override;
 
   // The window shown by the help button; the help window enables this one
@@ -66,6 +69,8 @@ class TForm1 : public QWidget {
   std::vector<std::string> SelectedFiles;
   std::vector<std::string> ReservedExtensions;
   std::string StartFolder;
+  std::string start_folder_;
+  std::string typed_extension_;
 };
 
 extern TForm1* Form1;

@@ -9,7 +9,6 @@
 #include <QTranslator>
 #include <cstdio>
 #include <memory>
-#include <string_view>
 
 #include "DirsForm.h"
 #include "Help.h"
@@ -70,17 +69,7 @@ void PrepareApplication(QApplication& app, QTranslator& qt_texts) {
     QCoreApplication::installTranslator(&qt_texts);
 }
 
-bool AsksForVersion(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::string_view(argv[i]) == "--version") return true;
-  return false;
-}
-
-const char* VersionLine() {
-  return "Kestrova " KESTROVA_VERSION;
-}
-
-int RunKestrova(const std::function<int()>& event_loop) {
+int RunKestrova(const std::function<int()>& event_loop, const StartPlace& start) {
   QTranslator qt_texts;
   PrepareApplication(*qApp, qt_texts);
 
@@ -99,7 +88,7 @@ int RunKestrova(const std::function<int()>& event_loop) {
       break;
   }
 
-  auto main_window = std::make_unique<TForm1>();
+  auto main_window = std::make_unique<TForm1>(nullptr, start.folder, start.extension);
   Form1 = main_window.get();
   // A window of its own that the main window owns, so it goes with it.
   Form2 = new TForm2(Form1);
@@ -110,6 +99,27 @@ int RunKestrova(const std::function<int()>& event_loop) {
   Form1 = nullptr;
   Form2 = nullptr;
   return result;
+}
+
+int StartKestrova(const CommandLine& command_line, const std::function<int()>& event_loop) {
+  if (command_line.exit_status) {
+    QTranslator qt_texts;
+    PrepareApplication(*qApp, qt_texts);
+    // Started from a file manager, the message would otherwise go unseen.
+    const std::string& error = command_line.error;
+    ShowErrorDialog(QString::fromLocal8Bit(error.data(), qsizetype(error.size())));
+    return *command_line.exit_status;
+  }
+  return RunKestrova(event_loop, command_line.start);
+}
+
+int StartGui(int& argc, char** argv, const CommandLine& command_line) {
+  std::unique_ptr<QApplication> app;
+  {
+    const DisplayFailureExit on_failure;
+    app = std::make_unique<QApplication>(argc, argv);
+  }
+  return StartKestrova(command_line);
 }
 
 }  // namespace kestrova

@@ -1,14 +1,10 @@
-#include <QApplication>
-#include <cstdio>
-
+#include "CommandLine.h"
 #include "Startup.h"
 
 int main(int argc, char* argv[]) {
-  // Answered before any QApplication, so it needs no display.
-  if (kestrova::AsksForVersion(argc, argv)) {
-    std::puts(kestrova::VersionLine());
-    return 0;
-  }
-  QApplication app(argc, argv);
-  return kestrova::RunKestrova();
+  // The command line is read before any QApplication, so that --help,
+  // --version and a bad path need no display.
+  const kestrova::CommandLine command_line = kestrova::ReadCommandLine(argc, argv);
+  if (const auto status = kestrova::AnswerWithoutGui(command_line)) return *status;
+  return kestrova::StartGui(argc, argv, command_line);
 }

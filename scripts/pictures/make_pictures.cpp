@@ -1,5 +1,6 @@
 // Draws the program's pictures into res/: the icon (32 × 32 in 256 colours, as a
-// palette PNG and as a Windows .ico), a 128 × 128 icon for desktop launchers, and
+// palette PNG and as a Windows .ico), the icon of the desktop's hicolor theme in
+// res/icons/ (16 to 256 pixels, and scalable SVG), and
 // the help window's credits banner (298 × 17, 24-bit, on white, which the help
 // window shows as transparent).
 //
@@ -7,6 +8,7 @@
 
 #include <QByteArray>
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
@@ -33,10 +35,58 @@ constexpr std::array<std::array<int, 5>, 10> kDigits{{
     {7, 5, 7, 1, 7},  // 9
 }};
 
-void DrawDigit(QPainter& p, int digit, int x, int y, const QColor& colour) {
+// Where the icon is drawn: a QPainter for the PNG pictures, or SVG text for the
+// scalable icon, so that both come from one drawing. Every shape is a filled
+// path in one solid colour, in units of a 32-unit grid.
+class Canvas {
+ public:
+  virtual ~Canvas() = default;
+  virtual void Fill(const QPainterPath& path, const QColor& colour) = 0;
+  void FillRect(int x, int y, int w, int h, const QColor& colour) {
+    QPainterPath path;
+    path.addRect(x, y, w, h);
+    Fill(path, colour);
+  }
+};
+
+class PainterCanvas final : public Canvas {
+ public:
+  explicit PainterCanvas(QPainter& painter) : p_(painter) { p_.setPen(Qt::NoPen); }
+  void Fill(const QPainterPath& path, const QColor& colour) override { p_.fillPath(path, colour); }
+
+ private:
+  QPainter& p_;
+};
+
+class SvgCanvas final : public Canvas {
+ public:
+  void Fill(const QPainterPath& path, const QColor& colour) override {
+    QString d;
+    for (int i = 0; i < path.elementCount(); ++i) {
+      const QPainterPath::Element e = path.elementAt(i);
+      d += QStringLiteral("%1%2 %3")
+               .arg(e.isMoveTo() ? QStringLiteral("M") : QStringLiteral("L"))
+               .arg(e.x)
+               .arg(e.y);
+    }
+    body_ += QStringLiteral("  <path fill=\"%1\" d=\"%2Z\"/>\n").arg(colour.name(), d);
+  }
+  QByteArray Document() const {
+    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\" "
+                           "viewBox=\"0 0 32 32\" shape-rendering=\"crispEdges\">\n") +
+            body_ + QStringLiteral("</svg>\n"))
+        .toUtf8();
+  }
+
+ private:
+  QString body_;
+};
+
+void DrawDigit(Canvas& c, int digit, int x, int y, const QColor& colour) {
   for (int row = 0; row < 5; ++row)
     for (int col = 0; col < 3; ++col)
-      if (kDigits[digit][row] & (4 >> col)) p.fillRect(x + col, y + row, 1, 1, colour);
+      if (kDigits[digit][row] & (4 >> col)) c.FillRect(x + col, y + row, 1, 1, colour);
 }
 
 // A sheet of paper with a folded top-right corner, in icon units.
@@ -51,48 +101,57 @@ QPainterPath Sheet(int x, int y, int w, int h, int fold) {
   return path;
 }
 
-void DrawSheet(QPainter& p, int x, int y, int w, int h, const QColor& paper) {
+void DrawSheet(Canvas& c, int x, int y, int w, int h, const QColor& paper) {
   const int fold = 6;
   const QColor edge(0x44, 0x55, 0x66);
-  p.setPen(Qt::NoPen);
-  p.setBrush(paper);
-  p.drawPath(Sheet(x, y, w, h, fold));
-  p.setBrush(QColor(0xc8, 0xd0, 0xd8));
+  c.Fill(Sheet(x, y, w, h, fold), paper);
   QPainterPath corner;
   corner.moveTo(x + w - fold, y);
   corner.lineTo(x + w - fold, y + fold);
   corner.lineTo(x + w, y + fold);
   corner.closeSubpath();
-  p.drawPath(corner);
+  c.Fill(corner, QColor(0xc8, 0xd0, 0xd8));
   // Edges as one-unit bands, so the 32-pixel drawing stays crisp.
-  p.setBrush(edge);
-  p.drawRect(x, y, w - fold, 1);
-  p.drawRect(x, y, 1, h + 1);
-  p.drawRect(x, y + h, w + 1, 1);
-  p.drawRect(x + w, y + fold, 1, h - fold);
-  for (int i = 0; i < fold; ++i) p.drawRect(x + w - fold + i, y + i, 1, 1);
-  p.drawRect(x + w - fold, y, 1, fold);
-  p.drawRect(x + w - fold, y + fold, fold, 1);
+  c.FillRect(x, y, w - fold, 1, edge);
+  c.FillRect(x, y, 1, h + 1, edge);
+  c.FillRect(x, y + h, w + 1, 1, edge);
+  c.FillRect(x + w, y + fold, 1, h - fold, edge);
+  for (int i = 0; i < fold; ++i) c.FillRect(x + w - fold + i, y + i, 1, 1, edge);
+  c.FillRect(x + w - fold, y, 1, fold, edge);
+  c.FillRect(x + w - fold, y + fold, fold, 1, edge);
 }
 
 // The program icon on a 32-unit grid: two sheets behind one another, the front one
 // a numbered list (001, 002, 003), each number followed by a name line.
+void DrawIcon(Canvas& c) {
+  DrawSheet(c, 9, 1, 19, 24, QColor(0xe4, 0xea, 0xf0));
+  DrawSheet(c, 3, 6, 20, 24, Qt::white);
+  const std::array<QColor, 3> numbers{QColor(0xd0, 0x40, 0x20), QColor(0x20, 0x70, 0xc0),
+                                      QColor(0x20, 0x90, 0x40)};
+  for (int line = 0; line < 3; ++line) {
+    const int y = 12 + line * 6;
+    DrawDigit(c, 0, 5, y, numbers[line]);
+    DrawDigit(c, line + 1, 9, y, numbers[line]);
+    c.FillRect(13, y + 2, 8 - (line == 1 ? 2 : 0), 1, QColor(0x88, 0x96, 0xa4));
+  }
+}
+
 QImage DrawIcon(int size) {
   QImage image(size, size, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
   QPainter p(&image);
   p.scale(size / 32.0, size / 32.0);
-  DrawSheet(p, 9, 1, 19, 24, QColor(0xe4, 0xea, 0xf0));
-  DrawSheet(p, 3, 6, 20, 24, Qt::white);
-  const std::array<QColor, 3> numbers{QColor(0xd0, 0x40, 0x20), QColor(0x20, 0x70, 0xc0),
-                                      QColor(0x20, 0x90, 0x40)};
-  for (int line = 0; line < 3; ++line) {
-    const int y = 12 + line * 6;
-    DrawDigit(p, 0, 5, y, numbers[line]);
-    DrawDigit(p, line + 1, 9, y, numbers[line]);
-    p.fillRect(13, y + 2, 8 - (line == 1 ? 2 : 0), 1, QColor(0x88, 0x96, 0xa4));
-  }
+  // Below 32 pixels the units are smoothed, or the one-unit edges would vanish.
+  p.setRenderHint(QPainter::Antialiasing, size < 32);
+  PainterCanvas canvas(p);
+  DrawIcon(canvas);
   return image;
+}
+
+QByteArray DrawScalableIcon() {
+  SvgCanvas canvas;
+  DrawIcon(canvas);
+  return canvas.Document();
 }
 
 // Keeps the picture's own colours as its palette; the drawing uses only a few, so
@@ -196,8 +255,16 @@ int main(int argc, char* argv[]) {
   const QString res = QString::fromLocal8Bit(argv[1]);
   const QImage icon = ToPalette(DrawIcon(32));
   bool ok = icon.save(res + QStringLiteral("/kestrova.png"));
-  ok = DrawIcon(128).save(res + QStringLiteral("/kestrova-128.png")) && ok;
   ok = Save(res + QStringLiteral("/kestrova.ico"), ToIco(icon)) && ok;
+  // The desktop's sizes of the hicolor theme; 32 is the program icon itself.
+  const QString theme = res + QStringLiteral("/icons/hicolor/");
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    const QString folder = theme + QStringLiteral("%1x%1/apps").arg(size);
+    ok = QDir().mkpath(folder) &&
+         (size == 32 ? icon : DrawIcon(size)).save(folder + QStringLiteral("/kestrova.png")) && ok;
+  }
+  ok = QDir().mkpath(theme + QStringLiteral("scalable/apps")) &&
+       Save(theme + QStringLiteral("scalable/apps/kestrova.svg"), DrawScalableIcon()) && ok;
   ok = DrawBanner().save(res + QStringLiteral("/banner.png")) && ok;
   if (!ok) std::fprintf(stderr, "make_pictures: could not write the pictures\n");
   return ok ? 0 : 1;

@@ -1,19 +1,24 @@
 // Renders both windows to PNG files for the README, on a small demo folder.
 //
-//   kestrova_screenshots <output folder>
+//   kestrova_screenshots <output folder> <demo folder>
 //
-// Run it under the offscreen platform (scripts/screenshots.sh does).
+// The demo folder must not exist yet: it is made, filled and shown. Run it
+// under the offscreen platform, in a mount namespace where the demo folder's
+// place is a fresh tmpfs (scripts/screenshots.sh does), so that the pictures
+// show the same plausible path on every machine.
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
+#include <vector>
 
 #include "DirsForm.h"
 #include "Help.h"
+#include "widgets/DriveComboBox.h"
 
 namespace {
 
@@ -43,15 +48,17 @@ bool Save(QWidget& window, const QString& path) {
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: kestrova_screenshots <output folder>\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: kestrova_screenshots <output folder> <demo folder>\n");
     return 2;
   }
   const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-  // A short name, since the folder tree shows the whole path.
-  QTemporaryDir root(QDir::tempPath() + QStringLiteral("/demo-XXXXXX"));
-  const QString demo = root.path() + QStringLiteral("/旅行照片");
-  if (!root.isValid() || !QDir().mkpath(demo) || !MakeDemoFolder(demo) || !QDir::setCurrent(demo)) {
+  const QString demo = QString::fromLocal8Bit(argv[2]);
+  if (QFileInfo::exists(demo)) {
+    std::fprintf(stderr, "kestrova_screenshots: %s exists; it is never touched\n", argv[2]);
+    return 1;
+  }
+  if (!QDir().mkpath(demo) || !MakeDemoFolder(demo) || !QDir::setCurrent(demo)) {
     std::fprintf(stderr, "kestrova_screenshots: cannot make the demo folder\n");
     return 1;
   }
@@ -59,6 +66,15 @@ int main(int argc, char* argv[]) {
   TForm1 main;
   auto* help = new TForm2(&main);  // goes with the main window
   main.setHelpWindow(help);
+  // The volumes of a plain desktop, not of the machine that renders.
+  if (auto* drives = main.findChild<kestrova::widgets::DriveComboBox*>()) {
+    const auto volumes = [] {
+      return std::vector<kestrova::platform::Volume>{
+          {"/", "", "", kestrova::platform::VolumeKind::Fixed}};
+    };
+    drives->setVolumeSource(volumes);
+    drives->setVolumes(volumes());
+  }
   if (auto* extension = main.findChild<QLineEdit*>(QStringLiteral("Edit2")))
     extension->setText(QStringLiteral("jpg"));
   bool ok = Save(main, out + QStringLiteral("/main-window.png"));

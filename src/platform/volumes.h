@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ struct Volume {
 // The mounted file systems a user browses: valid, ready and not empty ones,
 // without pseudo file systems, "/" always among them, sorted by mount path.
 std::vector<Volume> MountedVolumes();
+
+// Where a volume selector reads the list from: MountedVolumes, or a test's own.
+using VolumeSource = std::function<std::vector<Volume>()>;
 
 // The selector's text: "<path> [<label>]" for fixed disks (empty brackets
 // without a label), the path alone for removable media, "<path> <source>" for

@@ -1,6 +1,7 @@
 #include "widgets/DriveComboBox.h"
 
 #include <QAbstractItemView>
+#include <algorithm>
 
 #include "widgets/DirectoryListBox.h"
 #include "widgets/icons.h"
@@ -22,13 +23,32 @@ void DriveComboBox::setDirList(DirectoryListBox* dir_list) {
   followTree();
 }
 
+void DriveComboBox::setVolumeSource(platform::VolumeSource source) {
+  source_ = std::move(source);
+}
+
 void DriveComboBox::setVolumes(std::vector<platform::Volume> volumes) {
+  std::string gone_mount;
+  if (dir_list_ != nullptr) {
+    const platform::Volume* shown = platform::VolumeOfPath(volumes_, dir_list_->directory());
+    const bool still_there =
+        shown == nullptr || std::ranges::any_of(volumes, [&](const platform::Volume& volume) {
+          return volume.mount_path == shown->mount_path;
+        });
+    if (!still_there) gone_mount = shown->mount_path;
+  }
   volumes_ = std::move(volumes);
   clear();
   for (const platform::Volume& volume : volumes_) {
     addItem(VolumeIcon(volume.kind), DisplayName(platform::VolumeEntryText(volume)));
   }
-  followTree();
+  if (gone_mount.empty()) {
+    followTree();
+    return;
+  }
+  // A volume mounted there later starts again at its mount path.
+  last_folder_.erase(gone_mount);
+  dir_list_->setDirectory("/");
 }
 
 std::string DriveComboBox::folderOnVolume(const std::string& mount_path) const {
@@ -37,11 +57,12 @@ std::string DriveComboBox::folderOnVolume(const std::string& mount_path) const {
 }
 
 void DriveComboBox::showEvent(QShowEvent* event) {
-  if (volumes_.empty()) setVolumes(platform::MountedVolumes());
+  if (volumes_.empty() && source_) setVolumes(source_());
   QComboBox::showEvent(event);
 }
 
 void DriveComboBox::showPopup() {
+  if (source_) setVolumes(source_());
   popup_shown_ = true;
   QComboBox::showPopup();
 }

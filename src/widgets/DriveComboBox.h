@@ -23,8 +23,13 @@ class DriveComboBox : public QComboBox {
   explicit DriveComboBox(QWidget* parent = nullptr);
 
   void setDirList(DirectoryListBox* dir_list);
-  // Replaces the entries; the selector reads the system's volumes itself when
-  // it is first shown and has none.
+  // Where the selector reads the volumes from: the system's mounts unless a
+  // test gives another source.
+  void setVolumeSource(platform::VolumeSource source);
+  // Replaces the entries; the selector reads its source itself when it is
+  // first shown with none, and again each time its list opens, so mounts that
+  // came or went meanwhile appear or vanish. When the volume of the tree's
+  // folder is no longer among them, the tree goes to "/".
   void setVolumes(std::vector<platform::Volume> volumes);
   const std::vector<platform::Volume>& volumes() const { return volumes_; }
 
@@ -45,6 +50,7 @@ class DriveComboBox : public QComboBox {
   void followTree();
 
   DirectoryListBox* dir_list_ = nullptr;
+  platform::VolumeSource source_ = platform::MountedVolumes;
   std::vector<platform::Volume> volumes_;
   std::map<std::string, std::string> last_folder_;  // mount path -> folder
   bool popup_shown_ = false;

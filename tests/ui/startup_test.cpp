@@ -1,30 +1,40 @@
-// Start-up: the version line, and one copy at a time beside a real first copy.
+// Start-up: the command line (options without a display, a folder or a file
+// to open, bad paths), and one copy at a time beside a real first copy.
 #include "Startup.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTranslator>
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../platform/temp_folder.h"
+#include "CommandLine.h"
 #include "DirsForm.h"
 #include "Help.h"
 #include "error_display.h"
 #include "qt_printers.h"
+#include "widgets/DirectoryListBox.h"
+#include "widgets/FileListBox.h"
 
 namespace kestrova::testing {
 namespace {
@@ -133,6 +143,27 @@ TEST_F(Startup, ASecondCopyWarnsAndOpensNoWindow) {
   EXPECT_TRUE(HoldsGuard(first_copy_.processId()));
 }
 
+TEST_F(Startup, ASecondCopyGivenAFolderStillOnlyWarns) {
+  StartFirstCopy();
+  std::vector<QString> shown;
+  Dialogs::answer = [&](QMessageBox& box) {
+    shown.push_back(box.text());
+    return QMessageBox::Ok;
+  };
+  std::vector<std::string> args{"kestrova", folder_.path()};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  bool looped = false;
+  const int result = StartKestrova(ReadCommandLine(int(argv.size()), argv.data()), [&] {
+    looped = true;
+    return 1;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(looped);
+  EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("Kestrova已经运行!")});
+  EXPECT_EQ(Form1, nullptr);
+}
+
 TEST_F(Startup, ANewCopyStartsAfterTheFirstHasEnded) {
   StartFirstCopy();
   EndFirstCopy();
@@ -207,6 +238,280 @@ TEST(PreparedApplication, SpeaksChineseInQtsOwnTextsAndKeepsTheLightPalette) {
   EXPECT_EQ(palette.color(QPalette::WindowText), QColor(Qt::black));
   EXPECT_EQ(palette.color(QPalette::Text), QColor(Qt::black));
   EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("org.example.kestrova"));
+}
+
+// What the real program did, run without any display.
+struct Finished {
+  int status = -1;
+  QByteArray out;
+  QByteArray err;
+};
+
+Finished RunWithoutDisplay(const QStringList& arguments, const QString& folder = {},
+                           const QStringList& as_user = {}) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    environment.remove(QString::fromLatin1(name));
+  QProcess program;
+  program.setProcessEnvironment(environment);
+  if (!folder.isEmpty()) program.setWorkingDirectory(folder);
+  if (as_user.isEmpty()) {
+    program.start(QStringLiteral(KESTROVA_PROGRAM), arguments);
+  } else {
+    program.start(QStringLiteral("setpriv"),
+                  as_user + QStringList{QStringLiteral(KESTROVA_PROGRAM)} + arguments);
+  }
+  Finished finished;
+  if (!program.waitForFinished(20000) || program.exitStatus() != QProcess::NormalExit) {
+    ADD_FAILURE() << "the program did not end by itself";
+    return finished;
+  }
+  finished.status = program.exitCode();
+  finished.out = program.readAllStandardOutput();
+  finished.err = program.readAllStandardError();
+  return finished;
+}
+
+int LineCount(const QByteArray& text) {
+  return int(text.count('\n'));
+}
+
+TEST(CommandLineOptions, HelpAndVersionPrintAndEndWithoutADisplay) {
+  for (const QString option : {"--help", "-h"}) {
+    const Finished help = RunWithoutDisplay({option});
+    EXPECT_EQ(help.status, 0) << option.toStdString();
+    EXPECT_EQ(help.err, QByteArray()) << option.toStdString();
+    const QString text = QString::fromUtf8(help.out);
+    for (const char* part : {"Usage: kestrova", "用法", "[文件夹 FOLDER | 文件 FILE]", "--help",
+                             "--version", "退出状态 Exit status", "  2  ", "man kestrova"})
+      EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << " not in\n"
+                                                          << text.toStdString();
+    EXPECT_EQ(help.out, QByteArray::fromStdString(UsageText()));
+  }
+  const Finished version = RunWithoutDisplay({QStringLiteral("-v")});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, QByteArray("Kestrova 1.1.0.0\n"));
+  EXPECT_EQ(version.err, QByteArray());
+}
+
+TEST(CommandLineOptions, AnUnknownOptionIsNamedInOneLineBeforeTheUsage) {
+  for (const QStringList& arguments :
+       {QStringList{"--frobnicate"}, QStringList{"-q"}, QStringList{"/tmp", "--colour=red"}}) {
+    const Finished run = RunWithoutDisplay(arguments);
+    const QString option = arguments.last().section(QLatin1Char('='), 0, 0);
+    EXPECT_EQ(run.status, 2) << option.toStdString();
+    EXPECT_EQ(run.out, QByteArray());
+    const QByteArray first_line = run.err.left(run.err.indexOf('\n') + 1);
+    EXPECT_EQ(first_line, "kestrova: 未知选项 unknown option '" + option.toUtf8() + "'\n");
+    EXPECT_EQ(run.err.mid(first_line.size()), QByteArray::fromStdString(UsageText()));
+  }
+}
+
+TEST(CommandLineOptions, WithoutADisplayTheWindowEndsWithOneLine) {
+  const Finished run = RunWithoutDisplay({});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, QByteArray());
+  EXPECT_EQ(LineCount(run.err), 1) << run.err.toStdString();
+  EXPECT_TRUE(run.err.startsWith("kestrova: no display")) << run.err.toStdString();
+}
+
+TEST(CommandLineOptions, WhenTheDisplayCannotBeOpenedTheWindowEndsWithOneLine) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));  // no server there
+  environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  QProcess program;
+  program.setProcessEnvironment(environment);
+  program.start(QStringLiteral(KESTROVA_PROGRAM), {});
+  ASSERT_TRUE(program.waitForFinished(20000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "not an abort";
+  EXPECT_EQ(program.exitCode(), 1);
+  const QByteArray err = program.readAllStandardError();
+  EXPECT_EQ(LineCount(err), 1) << err.toStdString();
+  EXPECT_TRUE(err.startsWith("kestrova: cannot open the display")) << err.toStdString();
+}
+
+// Each path the program cannot open: its message names it and the reason,
+// in one line, and the program ends with status 2 before any window.
+TEST(CommandLinePaths, ABadPathIsNamedWithItsReason) {
+  TempFolder folder;
+  const std::string file = folder.AddFile("a.txt", "x");
+  const std::string locked = folder.AddFolder("locked");
+  chmod(locked.c_str(), 0700);
+  chmod(folder.path().c_str(), 0711);  // nobody may pass, not list
+  mkfifo((folder / "pipe").c_str(), 0644);
+  const QStringList nobody{"--reuid=65534", "--regid=65534", "--clear-groups"};
+  struct Case {
+    std::string path;
+    const char* reason;
+    QStringList as_user;
+  };
+  const Case cases[] = {
+      {folder / "missing", "不存在 (No such file or directory)", {}},
+      {"missing/below", "不存在 (No such file or directory)", {}},
+      {file + "/below", "路径中有一部分不是文件夹 (Not a directory)", {}},
+      {folder / "pipe", "既不是文件夹也不是普通文件 (not a folder or a regular file)", {}},
+      {"/dev/null", "既不是文件夹也不是普通文件 (not a folder or a regular file)", {}},
+      {locked, "没有权限 (Permission denied)", nobody},
+      {locked + "/x.txt", "不存在 (No such file or directory)", {}},
+      {"", "不存在 (No such file or directory)", {}},
+  };
+  for (const Case& c : cases) {
+    const Finished run = RunWithoutDisplay({QString::fromStdString(c.path)},
+                                           QString::fromStdString(folder.path()), c.as_user);
+    EXPECT_EQ(run.status, 2) << c.path;
+    EXPECT_EQ(run.out, QByteArray());
+    EXPECT_EQ(run.err, "kestrova: 无法打开 “" + QByteArray::fromStdString(c.path) + "”：" +
+                           QByteArray(c.reason) + "\n");
+  }
+  const Finished two = RunWithoutDisplay({QString::fromStdString(folder.path()), "/tmp"});
+  EXPECT_EQ(two.status, 2);
+  EXPECT_EQ(two.err,
+            QByteArray("kestrova: 只能打开一个文件夹或文件，却给出了 2 个 (give one FOLDER or "
+                       "FILE, not 2)\n"));
+}
+
+// The program as started with a command line, in this process, with the
+// window's folder compared against the process's own current folder.
+class StartOnPath : public Startup {
+ protected:
+  void SetUp() override {
+    Startup::SetUp();
+    here_ = folder_.AddFolder("here");
+    there_ = folder_.AddFolder("there");
+    for (const char* name : {"a.jpg", "b.jpg"}) folder_.AddFile(std::string("here/") + name, name);
+    for (const char* name : {"x.jpg", "y.jpg", "notes.txt"})
+      folder_.AddFile(std::string("there/") + name, name);
+    previous_folder_ = std::filesystem::current_path();
+    std::filesystem::current_path(here_);
+    Dialogs::answer = [this](QMessageBox& box) {
+      shown_.push_back(box.windowTitle() + QStringLiteral(" | ") + box.text());
+      return QMessageBox::Ok;
+    };
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_folder_);
+    Startup::TearDown();
+  }
+
+  int Start(std::vector<std::string> args, const std::function<void()>& in_loop) {
+    args.insert(args.begin(), "kestrova");
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    return StartKestrova(ReadCommandLine(int(argv.size()), argv.data()), [&] {
+      in_loop();
+      return 0;
+    });
+  }
+
+  template <typename T>
+  static T* Control(const char* name) {
+    T* control = Form1 ? Form1->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+  }
+
+  static std::string Edit1() { return Control<QLineEdit>("Edit1")->text().toStdString(); }
+  static std::string TreeFolder() {
+    return Control<widgets::DirectoryListBox>("DirectoryListBox1")->directory();
+  }
+  static std::vector<std::string> Listed() {
+    const auto names = Control<widgets::FileListBox>("FileListBox1")->names();
+    return {names.begin(), names.end()};
+  }
+
+  std::string here_, there_;
+  std::vector<QString> shown_;
+
+ private:
+  std::filesystem::path previous_folder_;
+};
+
+TEST_F(StartOnPath, AFolderOpensTheWindowOnIt) {
+  for (const std::string& arg :
+       {there_, std::string("../there"), there_ + "/", std::string("../there/.")}) {
+    bool looped = false;
+    EXPECT_EQ(
+        Start({arg},
+              [&] {
+                looped = true;
+                EXPECT_EQ(TreeFolder(), there_) << arg;
+                EXPECT_EQ(Edit1(), there_) << arg;
+                EXPECT_EQ(Listed(), (std::vector<std::string>{"notes.txt", "x.jpg", "y.jpg"}));
+                EXPECT_EQ(Control<QLineEdit>("Edit2")->text(), QString());
+                EXPECT_FALSE(Control<QPushButton>("TestButton")->isEnabled());
+              }),
+        0);
+    EXPECT_TRUE(looped) << arg;
+  }
+  EXPECT_EQ(shown_, std::vector<QString>{});
+}
+
+TEST_F(StartOnPath, AFileOpensItsFolderWithItsExtensionTypedAndARunRenamesThere) {
+  EXPECT_EQ(Start({"../there/y.jpg"},
+                  [&] {
+                    EXPECT_EQ(Edit1(), there_);
+                    EXPECT_EQ(Control<QLineEdit>("Edit2")->text(), QStringLiteral("jpg"));
+                    EXPECT_EQ(Control<QLabel>("Label3")->text(),
+                              QStringLiteral("该工作目录中含（*.jpg）文件：2 个"));
+                    EXPECT_EQ(Form1->selectedFiles(), (std::vector<std::string>{"x.jpg", "y.jpg"}));
+                    QPushButton* start = Control<QPushButton>("TestButton");
+                    ASSERT_TRUE(start->isEnabled());
+                    start->click();
+                  }),
+            0);
+  EXPECT_EQ(shown_, std::vector<QString>{});
+  std::vector<std::string> there, here;
+  for (const auto& entry : std::filesystem::directory_iterator(there_))
+    there.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(here_))
+    here.push_back(entry.path().filename().string());
+  std::ranges::sort(there);
+  std::ranges::sort(here);
+  EXPECT_EQ(there, (std::vector<std::string>{"aaa-000.jpg", "aaa-001.jpg", "notes.txt"}));
+  EXPECT_EQ(here, (std::vector<std::string>{"a.jpg", "b.jpg"}));
+  EXPECT_EQ(folder_.Content("there/aaa-001.jpg"), "y.jpg");
+}
+
+TEST_F(StartOnPath, AFolderNameThatIsNotUtf8OpensByItsBytes) {
+  const std::string odd = folder_ / "\xb7\xe7\xbe\xb0";  // GBK bytes, not UTF-8
+  std::filesystem::create_directory(odd);
+  folder_.AddFile("\xb7\xe7\xbe\xb0/c.png", "c");
+  EXPECT_EQ(Start({odd},
+                  [&] {
+                    EXPECT_EQ(TreeFolder(), odd);
+                    EXPECT_EQ(Listed(), std::vector<std::string>{"c.png"});
+                  }),
+            0);
+  EXPECT_EQ(Start({odd + "/c.png"},
+                  [&] {
+                    EXPECT_EQ(TreeFolder(), odd);
+                    EXPECT_EQ(Form1->selectedFiles(), std::vector<std::string>{"c.png"});
+                  }),
+            0);
+}
+
+TEST_F(StartOnPath, ABadPathIsShownInTheErrorDialogAndOpensNoWindow) {
+  const struct {
+    std::vector<std::string> args;
+    QString text;
+  } cases[] = {
+      {{"../nowhere"}, QStringLiteral("无法打开 “../nowhere”：不存在 (No such file or directory)")},
+      {{"/dev/null"},
+       QStringLiteral(
+           "无法打开 “/dev/null”：既不是文件夹也不是普通文件 (not a folder or a regular file)")},
+      {{there_, here_},
+       QStringLiteral("只能打开一个文件夹或文件，却给出了 2 个 (give one FOLDER or FILE, not 2)")},
+  };
+  for (const auto& c : cases) {
+    shown_.clear();
+    bool looped = false;
+    EXPECT_EQ(Start(c.args, [&] { looped = true; }), 2);
+    EXPECT_FALSE(looped);
+    EXPECT_EQ(shown_, std::vector<QString>{QStringLiteral("Error | ") + c.text});
+    EXPECT_EQ(Form1, nullptr);
+    // No guard was taken either.
+    EXPECT_FALSE(HoldsGuard(QCoreApplication::applicationPid()));
+  }
 }
 
 }  // namespace

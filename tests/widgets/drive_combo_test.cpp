@@ -111,5 +111,70 @@ TEST_F(DriveComboTest, ReadsTheSystemsVolumesWhenFirstShownWithoutAny) {
   EXPECT_GE(drives.currentIndex(), 0);
 }
 
+// Mounts that come and go while the program runs, through the selector's
+// volume source: each opening of the list reads the source again.
+class DriveComboMountTest : public DriveComboTest {
+ protected:
+  DriveComboMountTest() {
+    drives.setVolumeSource([this] { return mounted; });
+    tree.setDirectory(root / "home");
+    drives.setVolumes(mounted);
+  }
+
+  void OpenList() {
+    drives.hidePopup();
+    drives.showPopup();
+  }
+
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> texts;
+    for (int i = 0; i < drives.count(); ++i) texts.push_back(drives.itemText(i).toStdString());
+    return texts;
+  }
+
+  std::vector<Volume> mounted{{"/", "system", "", VolumeKind::Fixed}};
+};
+
+TEST_F(DriveComboMountTest, AMountAppearsAndVanishesWhenTheListOpensAgain) {
+  drives.show();
+  OpenList();
+  EXPECT_EQ(Entries(), std::vector<std::string>{"/ [system]"});
+
+  mounted.push_back({stick, "", "", VolumeKind::Removable});
+  EXPECT_EQ(drives.count(), 1) << "read again only when the list opens";
+  OpenList();
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"/ [system]", stick}));
+  Pick(1);
+  EXPECT_EQ(tree.directory(), stick);
+
+  // Taken out while the tree is elsewhere: the tree stays.
+  Pick(0);
+  mounted.pop_back();
+  OpenList();
+  EXPECT_EQ(Entries(), std::vector<std::string>{"/ [system]"});
+  EXPECT_EQ(tree.directory(), root / "home");
+  EXPECT_EQ(drives.currentIndex(), 0);
+}
+
+TEST_F(DriveComboMountTest, TheTreeShowsTheRootWhenItsVolumeHasGone) {
+  mounted.push_back({stick, "", "", VolumeKind::Removable});
+  OpenList();
+  tree.setDirectory(stick + "/photos");
+  ASSERT_EQ(drives.currentIndex(), 1);
+  QSignalSpy changed(&tree, &DirectoryListBox::changed);
+
+  mounted.pop_back();
+  OpenList();
+  EXPECT_EQ(tree.directory(), "/");
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(drives.currentIndex(), 0);
+
+  // Mounted again, it starts over at its mount path, not at the folder left behind.
+  mounted.push_back({stick, "", "", VolumeKind::Removable});
+  OpenList();
+  Pick(1);
+  EXPECT_EQ(tree.directory(), stick);
+}
+
 }  // namespace
 }  // namespace kestrova::widgets

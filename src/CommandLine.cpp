@@ -1,0 +1,334 @@
+#include "CommandLine.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "engine/selection.h"
+
+namespace kestrova {
+namespace {
+
+constexpr int kUsageError = 2;
+
+// Qt's own options, which QApplication takes from the same command line; they
+// are known here so that they are not refused, and left out of --help.
+constexpr const char* kQtOptionsWithValue[] = {
+    "platform",
+    "platformpluginpath",
+    "platformtheme",
+    "plugin",
+    "display",
+    "geometry",
+    "qwindowgeometry",
+    "qwindowicon",
+    "qwindowtitle",
+    "title",
+    "name",
+    "style",
+    "stylesheet",
+    "session",
+    "qmljsdebugger",
+};
+constexpr const char* kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+// Stands for an argument whose bytes do not survive decoding, so that the
+// parser can place it and the bytes can be taken from argv afterwards.
+QString Placeholder(int index) {
+  return QStringLiteral(u"\uE000%1").arg(index);
+}
+
+QString Decoded(const char* argument) {
+  return QString::fromLocal8Bit(argument);
+}
+
+bool SurvivesDecoding(const char* argument) {
+  return Decoded(argument).toLocal8Bit() == QByteArray(argument);
+}
+
+std::string Quoted(const std::string& path) {
+  return "“" + path + "”";
+}
+
+std::string Reason(int error) {
+  switch (error) {
+    case ENOENT:
+      return "不存在";
+    case EACCES:
+    case EPERM:
+      return "没有权限";
+    case ENOTDIR:
+      return "路径中有一部分不是文件夹";
+    case ENAMETOOLONG:
+      return "路径太长";
+    case ELOOP:
+      return "符号链接层数过多";
+    default:
+      return "无法访问";
+  }
+}
+
+std::string CannotOpen(const std::string& path, const std::string& reason,
+                       const std::string& english) {
+  return "无法打开 " + Quoted(path) + "：" + reason + " (" + english + ")";
+}
+
+std::string CannotOpen(const std::string& path, int error) {
+  return CannotOpen(path, Reason(error), std::strerror(error));
+}
+
+// The folder in the tree's form (absolute, links resolved, no trailing "/"),
+// once it is known that it can be listed and entered.
+bool ResolveFolder(const std::string& path, const std::string& shown, CommandLine& out) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+  if (!resolved || access(resolved.get(), R_OK | X_OK) != 0) {
+    out.error = CannotOpen(shown, errno);
+    return false;
+  }
+  out.start.folder = resolved.get();
+  return true;
+}
+
+// Fills out.start from a FOLDER or FILE argument, or out.error with why not.
+bool TakePath(const std::string& path, CommandLine& out) {
+  if (path.empty()) {
+    out.error = CannotOpen(path, ENOENT);
+    return false;
+  }
+  std::string absolute = path;
+  if (!path.starts_with('/')) {
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    if (error) {
+      out.error = CannotOpen(path, error.value());
+      return false;
+    }
+    absolute = current.string() + "/" + path;
+  }
+  struct stat st {};
+  bool is_file = false;
+  if (stat(absolute.c_str(), &st) != 0) {
+    const int error = errno;
+    // The file list shows a link that leads nowhere as a file; so does this.
+    struct stat link {};
+    if (error != ENOENT || lstat(absolute.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+      out.error = CannotOpen(path, error);
+      return false;
+    }
+    is_file = true;
+  } else if (S_ISDIR(st.st_mode)) {
+    return ResolveFolder(absolute, path, out);
+  } else if (S_ISREG(st.st_mode)) {
+    is_file = true;
+  }
+  if (!is_file) {
+    out.error = CannotOpen(path, "既不是文件夹也不是普通文件", "not a folder or a regular file");
+    return false;
+  }
+  // The file's own folder, not the target of a link: the list shows the link's name.
+  const std::size_t slash = absolute.rfind('/');
+  const std::string name = absolute.substr(slash + 1);
+  const std::string folder = slash == 0 ? std::string("/") : absolute.substr(0, slash);
+  if (!ResolveFolder(folder, path, out)) return false;
+  out.start.extension = std::string(engine::ExtensionPart(name));
+  return true;
+}
+
+// The option as it was written, one dash or two.
+std::string UnknownOptionText(const QStringList& arguments, const QString& name) {
+  for (const QString& argument : arguments) {
+    const QString option = argument.section(QLatin1Char('='), 0, 0);
+    if (option == QStringLiteral("--") + name || option == QStringLiteral("-") + name)
+      return option.toStdString();
+  }
+  return "--" + name.toStdString();
+}
+
+}  // namespace
+
+std::string VersionLine() {
+  return "Kestrova " KESTROVA_VERSION;
+}
+
+std::string UsageText() {
+  return "用法 Usage: kestrova [选项 OPTION] [文件夹 FOLDER | 文件 FILE]\n"
+         "\n"
+         "为同一文件夹中同一类型的文件批量编号更名。\n"
+         "Give every file of one type in one folder a new numbered name.\n"
+         "\n"
+         "给出文件夹时，窗口在该文件夹打开；给出文件时，窗口在文件所在的文件夹打开，\n"
+         "并把文件的扩展名填入扩展名框。不给出时，窗口在当前文件夹打开。\n"
+         "With a FOLDER the window opens on it; with a FILE it opens on the file's\n"
+         "folder with the file's extension typed into the extension box. With\n"
+         "neither it opens on the current folder.\n"
+         "\n"
+         "选项 Options:\n"
+         "  -h, --help      显示本帮助并退出  show this help and exit\n"
+         "  -v, --version   显示版本并退出    show the version and exit\n"
+         "\n"
+         "退出状态 Exit status:\n"
+         "  0  正常结束 (也包括已有一个 Kestrova 在运行时)\n"
+         "     success (also when another copy is already running)\n"
+         "  1  没有可显示窗口的显示器  no display to show the window on\n"
+         "  2  选项或路径有误  a bad option or path\n"
+         "\n"
+         "手册 Manual: man kestrova\n";
+}
+
+CommandLine ReadCommandLine(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) {
+    const bool keeps = i == 0 || argv[i][0] == '-' || SurvivesDecoding(argv[i]);
+    arguments << (keeps ? Decoded(argv[i]) : Placeholder(i));
+  }
+
+  QCommandLineParser parser;
+  // Qt's options come with one dash (-platform offscreen).
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+  const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+  // The program's own options; each is answered below, before the path.
+  parser.addOption(help);
+  parser.addOption(version);
+  const QCommandLineOption platform(QStringLiteral("platform"), {}, QStringLiteral("name"));
+  for (const char* name : kQtOptionsWithValue) {
+    QCommandLineOption option(QString::fromLatin1(name), {}, QStringLiteral("value"));
+    option.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(option);
+  }
+  for (const char* name : kQtFlags) {
+    QCommandLineOption option(QString::fromLatin1(name));
+    option.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(option);
+  }
+  parser.addPositionalArgument(QStringLiteral("path"), {}, QStringLiteral("[FOLDER | FILE]"));
+
+  CommandLine out;
+  if (!parser.parse(arguments)) {
+    const QStringList unknown = parser.unknownOptionNames();
+    out.error = unknown.isEmpty() ? parser.errorText().toStdString()
+                                  : "未知选项 unknown option '" +
+                                        UnknownOptionText(arguments, unknown.first()) + "'";
+    out.usage_after_error = true;
+    out.exit_status = kUsageError;
+    return out;
+  }
+  if (parser.isSet(help)) {
+    out.standard_output = UsageText();
+    out.exit_status = 0;
+    return out;
+  }
+  if (parser.isSet(version)) {
+    out.standard_output = VersionLine() + "\n";
+    out.exit_status = 0;
+    return out;
+  }
+  out.platform_given = parser.isSet(platform.names().first());
+
+  std::vector<std::string> paths;
+  for (const QString& argument : parser.positionalArguments()) {
+    if (argument.startsWith(QChar(0xE000))) {
+      paths.emplace_back(argv[argument.mid(1).toInt()]);
+    } else {
+      paths.push_back(argument.toLocal8Bit().toStdString());
+    }
+  }
+  if (paths.size() > 1) {
+    out.error = "只能打开一个文件夹或文件，却给出了 " + std::to_string(paths.size()) +
+                " 个 (give one FOLDER or FILE, not " + std::to_string(paths.size()) + ")";
+    out.error_in_dialog = true;
+    out.exit_status = kUsageError;
+    return out;
+  }
+  if (paths.size() == 1 && !TakePath(paths.front(), out)) {
+    out.error_in_dialog = true;
+    out.exit_status = kUsageError;
+  }
+  return out;
+}
+
+std::optional<int> AnswerWithoutGui(const CommandLine& command_line) {
+  std::fputs(command_line.standard_output.c_str(), stdout);
+  if (!command_line.error.empty()) {
+    std::fprintf(stderr, "kestrova: %s\n", command_line.error.c_str());
+    if (command_line.usage_after_error) std::fputs(UsageText().c_str(), stderr);
+  }
+  const bool display = HasDisplay(command_line);
+  if (command_line.exit_status && !(command_line.error_in_dialog && display))
+    return command_line.exit_status;
+  if (!display) {
+    std::fprintf(stderr, "%s\n", NoDisplayLine().c_str());
+    return 1;
+  }
+  return std::nullopt;
+}
+
+bool HasDisplay(const CommandLine& command_line) {
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    if (!qEnvironmentVariableIsEmpty(variable)) return true;
+  return command_line.platform_given;
+}
+
+std::string NoDisplayLine() {
+  return "kestrova: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is "
+         "set); kestrova --help lists the options";
+}
+
+namespace {
+
+struct HeldMessage {
+  QtMsgType type;
+  std::string category;
+  QString text;
+};
+
+QtMessageHandler previous_handler = nullptr;
+std::vector<HeldMessage> held_messages;
+
+void HoldOrExit(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    // Qt's reason is in the platform plugin's warning (could not connect to display :0).
+    std::string reason = "Qt could not start its platform plugin";
+    for (const HeldMessage& held : held_messages) {
+      if (held.category.starts_with("qt.qpa")) {
+        reason = held.text.toStdString();
+        break;
+      }
+    }
+    std::fprintf(stderr, "kestrova: cannot open the display to show the window on (%s)\n",
+                 reason.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  held_messages.push_back({type, context.category ? context.category : "", text});
+}
+
+}  // namespace
+
+DisplayFailureExit::DisplayFailureExit() {
+  held_messages.clear();
+  previous_handler = qInstallMessageHandler(HoldOrExit);
+}
+
+DisplayFailureExit::~DisplayFailureExit() {
+  qInstallMessageHandler(previous_handler);
+  for (const HeldMessage& held : held_messages) {
+    const QMessageLogContext context(nullptr, 0, nullptr, held.category.c_str());
+    qt_message_output(held.type, context, held.text);
+  }
+  held_messages.clear();
+}
+
+}  // namespace kestrova
