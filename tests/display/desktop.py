@@ -133,9 +133,9 @@ class Desktop:
         bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
                            "--print-address=1"], stdout=subprocess.PIPE, text=True)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
-        # This process reads the accessibility tree from the same bus.
-        os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.env["DBUS_SESSION_BUS_ADDRESS"]
-        os.environ["DISPLAY"] = self.env["DISPLAY"]
+        # This process reads the accessibility tree from the same buses.
+        for name in ("DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "XDG_RUNTIME_DIR"):
+            os.environ[name] = self.env[name]
 
         self._spawn(["openbox", "--sm-disable"])
         wait_until(lambda: self._run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
@@ -176,9 +176,12 @@ class Desktop:
 
     def geometry(self, window):
         """(x, y, width, height) of a window's inside, in screen pixels."""
-        out = self._run(["xdotool", "getwindowgeometry", "--shell", window])
-        values = dict(line.split("=", 1) for line in out.split())
-        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+        # xwininfo, since xdotool's position is off by the frame under a
+        # reparenting window manager.
+        out = self._run(["xwininfo", "-id", window])
+        values = dict(line.strip().split(":", 1) for line in out.splitlines() if ":" in line)
+        return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                               "Width", "Height"))
 
     def stacking(self):
         """The managed windows from bottom to top."""
@@ -197,9 +200,9 @@ class Desktop:
         self._run(["xdotool", "type", "--delay", "40", text])
         self.settle()
 
-    def click(self, x, y, button=1):
-        """Clicks at a point of the main window's inside."""
-        left, top, _, _ = self.geometry(self.main)
+    def click(self, x, y, button=1, window=None):
+        """Clicks at a point of a window's inside, the main window's unless told."""
+        left, top, _, _ = self.geometry(window or self.main)
         self._run(["xdotool", "mousemove", str(left + x), str(top + y),
                    "click", str(button)])
         self.settle()
@@ -232,6 +235,8 @@ class Desktop:
     # -- the accessibility tree --------------------------------------------------
 
     def accessible_app(self):
+        # The accessibility client binds to the first desktop's bus for the
+        # life of the process: one desktop a process where the tree is read.
         import pyatspi
 
         def find():

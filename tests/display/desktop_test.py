@@ -67,7 +67,9 @@ class RealDesktop(unittest.TestCase):
 
     def test_typing_after_help_closes_reaches_the_box_that_had_the_focus(self):
         closers = [
-            ("its OK button", lambda desk: desk.click_on("OK", role="push button")),
+            # By its place in the help window, as the accessibility bus of a
+            # desktop started after the first in one process is not this one's.
+            ("its OK button", lambda desk: desk.click(401, 264, window=desk.window(HELP))),
             ("Enter on its OK button", lambda desk: desk.keys("Tab", "Return")),
             ("the title bar's close", lambda desk: desk.keys("alt+F4")),
         ]
@@ -108,9 +110,8 @@ class RealDesktop(unittest.TestCase):
 
         with self.subTest("the width, after its refusal"), Desktop(["a.txt"]) as desk:
             desk.type("txt")
-            desk.click_on("设定序号宽度")
-            desk.click_on("序号宽度", role="text")
-            desk.keys("ctrl+a")
+            # To the width's check box, tick it, on to the width box.
+            desk.keys("Tab", "Tab", "Tab", "space", "Tab", "Tab")
             desk.type("300")
             desk.keys("Escape")
             desk.window("Error")

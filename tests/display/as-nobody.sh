@@ -1,0 +1,28 @@
+#!/bin/sh
+# Runs cases of the lane, each in a process of its own, as the unprivileged
+# user nobody when the suite runs as root (as CI does): a root desktop hides
+# faults that users meet. Exit 77 (skipped) when nobody cannot reach the build.
+#   as-nobody.sh PYTHON DRIVER CASE...
+set -eu
+python=$1
+driver=$2
+shift 2
+as_user() {
+  if [ "$(id -u)" -ne 0 ]; then
+    "$@"
+    return
+  fi
+  setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    env -i PATH=/usr/bin:/bin HOME=/nonexistent \
+    KESTROVA_PROGRAM="$KESTROVA_PROGRAM" KESTROVA_DESKTOP_ENTRY="$KESTROVA_DESKTOP_ENTRY" \
+    PYTHONDONTWRITEBYTECODE=1 "$@"
+}
+for needed in "$KESTROVA_PROGRAM" "$KESTROVA_DESKTOP_ENTRY" "$driver"; do
+  if ! as_user test -r "$needed"; then
+    echo "skipped: nobody cannot read $needed" >&2
+    exit 77
+  fi
+done
+for case in "$@"; do
+  as_user "$python" -B "$driver" "$case"
+done
