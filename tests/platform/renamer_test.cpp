@@ -238,6 +238,23 @@ class FallbackTest : public ::testing::Test {
   void ExpectNothingLeftOver() {
     for (const auto& [name, content] : Snapshot()) EXPECT_NE(content, "") << name;
   }
+  // Starts the next rename afresh, with a.txt alone, and has another process's
+  // file appear as b.txt just before call `call` of the seam. `created` tells
+  // afterwards whether it could be made (a name that exists stays as it is).
+  void IntruderBeforeCall(std::size_t call, bool& created) {
+    script.calls.clear();
+    ::unlink((folder_ / "b.txt").c_str());
+    ::unlink((folder_ / "a.txt").c_str());
+    folder_.AddFile("a.txt", "first");
+    created = false;
+    script.act_before = call;
+    script.action = [this, &created] {
+      const int fd = ::open((folder_ / "b.txt").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      if (fd < 0) return;
+      created = ::write(fd, "intruder", 8) == 8;
+      ::close(fd);
+    };
+  }
   std::map<std::string, std::string> Snapshot() const {
     std::map<std::string, std::string> files;
     for (const char* name : {"a.txt", "b.txt"}) {
@@ -367,19 +384,8 @@ TEST_P(NoLinksTest, TargetAppearingBeforeAnyCallIsNeverReplaced) {
 
   for (std::size_t before = 0; before <= call_count; ++before) {
     SCOPED_TRACE("target created before call " + std::to_string(before));
-    script.calls.clear();
-    ::unlink((folder_ / "b.txt").c_str());
-    ::unlink((folder_ / "a.txt").c_str());
-    folder_.AddFile("a.txt", "first");
     bool created = false;
-    script.act_before = before;
-    script.action = [&] {
-      // Created as a new file, never over one: a name that exists stays as it is.
-      const int fd = ::open((folder_ / "b.txt").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-      if (fd < 0) return;
-      created = ::write(fd, "intruder", 8) == 8;
-      ::close(fd);
-    };
+    IntruderBeforeCall(before, created);
 
     const RenameResult result = RenameAToB();
 
@@ -406,18 +412,8 @@ TEST_F(FallbackTest, LinkWayTargetAppearingBeforeAnyCallIsNeverReplaced) {
   script.renameat2_error = EINVAL;
   for (std::size_t before = 0; before <= 3; ++before) {
     SCOPED_TRACE("target created before call " + std::to_string(before));
-    script.calls.clear();
-    ::unlink((folder_ / "b.txt").c_str());
-    ::unlink((folder_ / "a.txt").c_str());
-    folder_.AddFile("a.txt", "first");
     bool created = false;
-    script.act_before = before;
-    script.action = [&] {
-      const int fd = ::open((folder_ / "b.txt").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-      if (fd < 0) return;
-      created = ::write(fd, "intruder", 8) == 8;
-      ::close(fd);
-    };
+    IntruderBeforeCall(before, created);
 
     const RenameResult result = RenameAToB();
 
@@ -455,16 +451,8 @@ TEST_P(FailingWayTest, TargetAppearingBeforeAnyCallStaysAsItWas) {
 
   for (std::size_t before = 0; before <= call_count; ++before) {
     SCOPED_TRACE("target created before call " + std::to_string(before));
-    script.calls.clear();
-    ::unlink((folder_ / "b.txt").c_str());
     bool created = false;
-    script.act_before = before;
-    script.action = [&] {
-      const int fd = ::open((folder_ / "b.txt").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-      if (fd < 0) return;
-      created = ::write(fd, "intruder", 8) == 8;
-      ::close(fd);
-    };
+    IntruderBeforeCall(before, created);
 
     EXPECT_FALSE(RenameAToB().ok());
 
