@@ -15,10 +15,12 @@ function(kestrova_add_test name)
   endif()
   set(runtime_dir "${CMAKE_CURRENT_BINARY_DIR}/${name}-runtime")
   file(MAKE_DIRECTORY "${runtime_dir}")
+  # The journals of the runs tests make stay out of the developer's own.
+  set(state_dir "${CMAKE_CURRENT_BINARY_DIR}/${name}-state")
   file(CHMOD "${runtime_dir}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=zh_CN.UTF-8;LC_ALL=;LANGUAGE=;XDG_RUNTIME_DIR=${runtime_dir}"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=zh_CN.UTF-8;LC_ALL=;LANGUAGE=;XDG_RUNTIME_DIR=${runtime_dir};XDG_STATE_HOME=${state_dir}"
       TIMEOUT 300)
 endfunction()

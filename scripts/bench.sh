@@ -18,7 +18,7 @@ else
   echo "bench.sh: could not generate en_US.UTF-8 (the locales package); ls may sort bytes" >&2
 fi
 
-for bench in engine_bench listing_bench window_bench; do
+for bench in engine_bench journal_bench listing_bench window_bench; do
   exe="$build/bench/$bench"
   [[ -x "$exe" ]] || continue
   echo "== $bench"

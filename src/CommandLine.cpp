@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "UndoPrompt.h"
 #include "engine/selection.h"
 
 namespace kestrova {
@@ -146,6 +147,17 @@ bool TakePath(const std::string& path, CommandLine& out) {
   return true;
 }
 
+// The folder as the journal names it: absolute, links resolved while it
+// exists; as given otherwise, so that a run in a folder since removed is
+// still found and told.
+std::string UndoFolder(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+  if (resolved) return resolved.get();
+  if (path.starts_with('/')) return path;
+  std::error_code error;
+  return std::filesystem::current_path(error).string() + "/" + path;
+}
+
 // The option as it was written, one dash or two.
 std::string UnknownOptionText(const QStringList& arguments, const QString& name) {
   for (const QString& argument : arguments) {
@@ -177,6 +189,12 @@ std::string UsageText() {
          "选项 Options:\n"
          "  -h, --help      显示本帮助并退出  show this help and exit\n"
          "  -v, --version   显示版本并退出    show the version and exit\n"
+         "      --undo [FOLDER]\n"
+         "                  撤销文件夹 (默认为当前文件夹) 中的上次更名，不需要显示器\n"
+         "                  undo the last run in FOLDER (default: the current\n"
+         "                  folder), with no display needed; exit status 0 when\n"
+         "                  every file went back, 1 when some did not, 2 when\n"
+         "                  there was nothing to undo or the journal is damaged\n"
          "\n"
          "退出状态 Exit status:\n"
          "  0  正常结束 (也包括已有一个 Kestrova 在运行时)\n"
@@ -202,6 +220,8 @@ CommandLine ReadCommandLine(int argc, char** argv) {
   // The program's own options; each is answered below, before the path.
   parser.addOption(help);
   parser.addOption(version);
+  const QCommandLineOption undo(QStringLiteral("undo"));
+  parser.addOption(undo);
   const QCommandLineOption platform(QStringLiteral("platform"), {}, QStringLiteral("name"));
   for (const char* name : kQtOptionsWithValue) {
     QCommandLineOption option(QString::fromLatin1(name), {}, QStringLiteral("value"));
@@ -252,6 +272,11 @@ CommandLine ReadCommandLine(int argc, char** argv) {
     out.exit_status = kUsageError;
     return out;
   }
+  if (parser.isSet(undo) && paths.size() <= 1) {
+    out.undo_folder = UndoFolder(paths.empty() ? std::string(".") : paths.front());
+    out.exit_status = 0;
+    return out;
+  }
   if (paths.size() == 1 && !TakePath(paths.front(), out)) {
     out.error_in_dialog = true;
     out.exit_status = kUsageError;
@@ -260,6 +285,7 @@ CommandLine ReadCommandLine(int argc, char** argv) {
 }
 
 std::optional<int> AnswerWithoutGui(const CommandLine& command_line) {
+  if (command_line.undo_folder) return UndoFromCommandLine(*command_line.undo_folder);
   std::fputs(command_line.standard_output.c_str(), stdout);
   if (!command_line.error.empty()) {
     std::fprintf(stderr, "kestrova: %s\n", command_line.error.c_str());

@@ -25,6 +25,8 @@ struct CommandLine {
   // Qt was told its platform on the command line (-platform NAME).
   bool platform_given = false;
   StartPlace start;
+  // --undo: the folder whose last run to undo, without a window.
+  std::optional<std::string> undo_folder;
 };
 
 // Reads "kestrova [OPTION]... [FOLDER | FILE]". Paths are taken as the bytes

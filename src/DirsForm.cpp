@@ -14,8 +14,10 @@
 #include <system_error>
 
 #include "SongFont.h"
+#include "UndoPrompt.h"
 #include "engine/selection.h"
 #include "error_display.h"
+#include "platform/journal.h"
 #include "platform/program_path.h"
 #include "platform/renamer.h"
 #include "ui_DirsForm.h"
@@ -93,6 +95,33 @@ class TForm1::CancelKeyFilter final : public QObject {
       return true;
     }
     form_.PressCancelButton();
+    return true;
+  }
+
+ private:
+  TForm1& form_;
+};
+
+// Ctrl+Z in the window undoes the last run in the shown folder, unless the
+// focused edit box has typing of its own to undo. Taken at the key press, as
+// an edit box claims the key even when it has nothing to undo.
+class TForm1::UndoKeyFilter final : public QObject {
+ public:
+  explicit UndoKeyFilter(TForm1& form) : QObject(&form), form_(form) {
+    qApp->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    if (!key.matches(QKeySequence::Undo)) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != &form_ || QApplication::activePopupWidget()) return false;
+    if (const auto* edit = qobject_cast<QLineEdit*>(widget);
+        edit && edit->isUndoAvailable() && !edit->isReadOnly())
+      return false;
+    form_.UndoLastRun();
     return true;
   }
 
@@ -213,6 +242,7 @@ void TForm1::ConnectHandlers() {
   ui->Edit2->installEventFilter(this);
 
   new CancelKeyFilter(*this);
+  new UndoKeyFilter(*this);
 
   // No default button: Enter presses only the focused button, and only with
   // no Shift, Ctrl or Alt held.
@@ -261,10 +291,12 @@ void TForm1::TestButtonClick() {
     // The names were listed in the folder the file list holds open; the run
     // renames there and nowhere else.
     const auto renamer = kestrova::platform::MakeNoReplaceRenamer(ui->FileListBox1->folder());
+    // The plan goes to the journal before the first rename, so the run can be undone.
+    const auto journal = kestrova::platform::MakeRunJournal(ui->FileListBox1->folder());
     BoxSettings settings(*this);
     // A ConversionError leaves here for Guarded, with the bar full and nothing renamed.
     const engine::RunOutcome outcome =
-        engine::RunRename(SelectedFiles, settings, *ui->ProgressBar1, *renamer);
+        engine::RunRename(SelectedFiles, settings, *ui->ProgressBar1, *renamer, journal.get());
     if (outcome.status != engine::RunStatus::Done) {
       // A conflict or a refusal: nothing was renamed and the window keeps its
       // state, so the run can start again at once with another setting.
@@ -274,6 +306,12 @@ void TForm1::TestButtonClick() {
     }
     if (!outcome.failures.empty()) kestrova::ShowErrorDialog(FromBytes(outcome.message));
     ui->FileListBox1->reread();
+  });
+}
+
+void TForm1::UndoLastRun() {
+  Guarded([this] {
+    if (kestrova::OfferUndoOfLastRun(ui->FileListBox1->directory())) ui->FileListBox1->reread();
   });
 }
 

@@ -44,6 +44,8 @@ class TForm1 : public QWidget {
   void CheckBox2Click();
   void CreateButtonClick();
   void SelectButtonClick();
+  // Ctrl+Z: undoes the last run in the shown folder, after asking.
+  void UndoLastRun();
 
  protected:
   bool event(QEvent* event) override;
@@ -54,6 +56,7 @@ class TForm1 : public QWidget {
   class ExtensionBox;
   class BoxSettings;
   class CancelKeyFilter;
+  class UndoKeyFilter;
 
   void ApplyFontAndFrame();
   void ArrangePanels();

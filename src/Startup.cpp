@@ -12,6 +12,7 @@
 
 #include "DirsForm.h"
 #include "Help.h"
+#include "UndoPrompt.h"
 #include "error_display.h"
 #include "platform/instance_guard.h"
 
@@ -87,6 +88,9 @@ int RunKestrova(const std::function<int()>& event_loop, const StartPlace& start)
     case platform::InstanceGuard::State::Acquired:
       break;
   }
+
+  // Before the window reads its folder, which an undo may change.
+  OfferUndoOfCutShortRun();
 
   auto main_window = std::make_unique<TForm1>(nullptr, start.folder, start.extension);
   Form1 = main_window.get();

@@ -43,6 +43,18 @@ void ShowErrorDialog(const QString& text) {
   Dialogs::exec(box);
 }
 
+bool AskYesNo(const QString& text) {
+  QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
+                  QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+  box.setTextFormat(Qt::PlainText);
+  box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
+  box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+  box.setDefaultButton(QMessageBox::Yes);
+  box.setEscapeButton(QMessageBox::No);
+  CentreOnScreen(box);
+  return Dialogs::exec(box) == QMessageBox::Yes;
+}
+
 QString HandlerErrorText(const QString& message) {
   if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
   return message;

@@ -25,6 +25,9 @@ struct Dialogs {
 // Enter and Esc both press, centred on the screen.
 void ShowErrorDialog(const QString& text);
 
+// A question with 是 and 否 (Enter: 是, Esc: 否); whether 是 was pressed.
+bool AskYesNo(const QString& text);
+
 // The application's default display of an error that left a handler: the
 // application title as caption, the critical icon, one OK button, and the
 // message with "." added when its last character sorts after ".".

@@ -54,6 +54,20 @@ bool NamesHideFiles(NameComposer& names) {
   return names.Compose(0).starts_with('.');
 }
 
+// The run's plan for the journal, composed with the names the passes use.
+class ComposedPlan final : public RunPlan {
+ public:
+  ComposedPlan(std::span<const std::string> selected, NameComposer& names)
+      : selected_(selected), names_(names) {}
+  std::size_t size() const override { return selected_.size(); }
+  const std::string& OldName(std::size_t index) override { return selected_[index]; }
+  const std::string& NewName(std::size_t index) override { return names_.Compose(index); }
+
+ private:
+  std::span<const std::string> selected_;
+  NameComposer& names_;
+};
+
 RunOutcome Refusal(RunStatus status, std::string_view message, std::size_t index = 0) {
   RunOutcome outcome;
   outcome.status = status;
@@ -65,7 +79,7 @@ RunOutcome Refusal(RunStatus status, std::string_view message, std::size_t index
 }  // namespace
 
 RunOutcome RunRename(std::span<const std::string> selected, RunSettings& settings,
-                     ProgressIndicator& progress, FolderRenamer& folder) {
+                     ProgressIndicator& progress, FolderRenamer& folder, RunJournal* journal) {
   // The bar's range is an int32; a selection beyond it saturates rather than wraps.
   const auto steps = static_cast<std::int32_t>(
       std::min<std::size_t>(2 * selected.size(), std::numeric_limits<std::int32_t>::max()));
@@ -100,14 +114,23 @@ RunOutcome RunRename(std::span<const std::string> selected, RunSettings& setting
     }
   }
 
+  if (journal) {
+    ComposedPlan plan(selected, names);
+    if (auto refused = journal->Begin(plan)) return Refusal(RunStatus::JournalRefused, *refused);
+  }
+
   RunOutcome outcome;
   for (std::size_t i = 0; i < selected.size(); ++i) {
     progress.StepIt();
     const std::string& new_name = names.Compose(i);
     RenameResult result = folder.Rename(selected[i], new_name);
     // Renaming never replaces, so a name taken by another file fails here and the run goes on.
-    if (!result.ok()) outcome.failures.push_back({selected[i], new_name, std::move(result)});
+    if (!result.ok()) {
+      if (journal) journal->Failed(i);
+      outcome.failures.push_back({selected[i], new_name, std::move(result)});
+    }
   }
+  if (journal) journal->Finished(outcome.failures.size());
   if (!outcome.failures.empty()) outcome.message = FailureReport(outcome.failures);
   return outcome;
 }

@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/journal.h"
 #include "progress_rule.h"
 
 namespace kestrova::engine {
@@ -44,6 +46,19 @@ class RunSettings {
   virtual std::string StartText() = 0;
 };
 
+// Where a run keeps what it is about to do, so that it can be undone.
+class RunJournal {
+ public:
+  virtual ~RunJournal() = default;
+  // Once, after the refusals and the check pass and before the first rename.
+  // A message refuses the run: the undo it promises could not be kept.
+  virtual std::optional<std::string> Begin(RunPlan& plan) = 0;
+  // A rename of the plan failed (failures are few; renames are not told).
+  virtual void Failed(std::size_t index) = 0;
+  // After the last rename.
+  virtual void Finished(std::size_t failed_count) = 0;
+};
+
 inline constexpr std::string_view kConflictMessage =
     "有重名错误 ! 不能更名 ! 请更改文件名标识符 ！";
 inline constexpr std::string_view kIdentifierRefusedMessage =
@@ -63,6 +78,7 @@ enum class RunStatus {
   WidthRefused,       // the width is above kMaxWidth; nothing renamed
   HiddenNameRefused,  // the new names would start with "."; nothing renamed
   FolderChanged,      // the folder's path leads elsewhere now; nothing renamed
+  JournalRefused,     // the journal could not be written; nothing renamed
 };
 
 struct FailedRename {
@@ -84,9 +100,11 @@ struct RunOutcome {
 // propagates from here, with the bar full), the refusals of the settings (a
 // width above kMaxWidth, an identifier with "/" or NUL, new names starting
 // with "."), the refusal of a folder that has changed, the check pass and the
-// rename pass. Re-reading the file list afterwards is the caller's.
+// rename pass. With a journal, the plan is written between the two passes.
+// Re-reading the file list afterwards is the caller's.
 RunOutcome RunRename(std::span<const std::string> selected, RunSettings& settings,
-                     ProgressIndicator& progress, FolderRenamer& folder);
+                     ProgressIndicator& progress, FolderRenamer& folder,
+                     RunJournal* journal = nullptr);
 
 // The reason shown for one failed rename.
 std::string ReasonText(const RenameResult& result);

@@ -121,6 +121,41 @@ class RealDesktop(unittest.TestCase):
             desk.keys("Escape")
             desk.wait_for_names(["aaa-0000.txt"])
 
+    def test_ctrl_z_undoes_the_last_run_after_asking(self):
+        with Desktop(FILES) as desk:
+            desk.type("txt")
+            desk.keys("Escape")
+            desk.wait_for_names(RENAMED)
+            # The extension box has the focus, its history emptied by the run.
+            desk.keys("ctrl+z")
+            desk.window("Kestrova")
+            # Esc answers the question; the window's own Esc (help) stays out.
+            desk.keys("Escape")
+            wait_until(lambda: desk.active_title() == MAIN, "the main window back")
+            self.assert_names_stay(desk, RENAMED)
+            desk.keys("ctrl+z")
+            desk.window("Kestrova")
+            desk.keys("Return")
+            desk.wait_for_names(FILES)
+            wait_until(lambda: desk.active_title() == MAIN, "the main window back")
+            # Undone: not offered again.
+            desk.keys("ctrl+z")
+            self.assertEqual(desk.active_title(), MAIN)
+            self.assertEqual(desk.names(), FILES)
+
+    def test_ctrl_z_in_an_edit_box_with_typing_undoes_the_typing_only(self):
+        with Desktop(FILES) as desk:
+            desk.type("txt")
+            desk.keys("Escape")
+            desk.wait_for_names(RENAMED)
+            desk.type("tx")
+            box = desk.find("待更改文件的扩展名", role="text").queryText()
+            wait_until(lambda: box.getText(0, -1) == "tx", "the typed text")
+            desk.keys("ctrl+z")
+            wait_until(lambda: box.getText(0, -1) == "", "the typing undone")
+            self.assertEqual(desk.active_title(), MAIN)
+            self.assert_names_stay(desk, RENAMED)
+
     def test_tab_and_shift_tab_follow_the_tab_order(self):
         # From the extension box, which has the focus at start; the start
         # button and the width and start boxes are disabled.

@@ -1,0 +1,111 @@
+// The rename run over 1,000,000 files on tmpfs with its journal (the plan
+// written and flushed before the first rename, the finished mark after the
+// last) against the same run without one, measured in the same process.
+// KESTROVA_BENCH_FILES sets another number of files.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/rename_run.h"
+#include "platform/journal.h"
+#include "platform/renamer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+class Settings final : public kestrova::engine::RunSettings {
+ public:
+  explicit Settings(std::string identifier) : identifier_(std::move(identifier)) {}
+  std::string ExtensionText() override { return "txt"; }
+  std::string IdentifierText() override { return identifier_; }
+  bool InFront() override { return true; }
+  std::string WidthText() override { return "7"; }
+  std::string StartText() override { return "0"; }
+
+ private:
+  std::string identifier_;
+};
+
+class NoProgress final : public kestrova::engine::ProgressIndicator {
+ public:
+  void SetMaximum(std::int32_t) override {}
+  void SetStep(std::int32_t) override {}
+  void AdvanceBy(std::int32_t) override {}
+  void StepIt() override {}
+};
+
+std::vector<std::string> Names(const std::string& identifier, std::size_t count) {
+  std::vector<std::string> names;
+  names.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string number = std::to_string(i);
+    names.push_back(identifier + std::string(7 - std::min<std::size_t>(7, number.size()), '0') +
+                    number + ".txt");
+  }
+  return names;
+}
+
+// One run from one identifier's names to the other's; its seconds.
+double Run(const std::string& folder, const std::vector<std::string>& from, const std::string& to,
+           bool journal) {
+  const auto listed = kestrova::platform::ListedFolder::Open(folder);
+  const auto renamer = kestrova::platform::MakeNoReplaceRenamer(listed);
+  const auto writer = journal ? kestrova::platform::MakeRunJournal(listed) : nullptr;
+  Settings settings(to);
+  NoProgress progress;
+  const auto start = Clock::now();
+  const auto outcome =
+      kestrova::engine::RunRename(from, settings, progress, *renamer, writer.get());
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (outcome.status != kestrova::engine::RunStatus::Done || !outcome.failures.empty())
+    throw std::runtime_error("the run did not rename every file");
+  return seconds;
+}
+
+void BM_RunWithJournalAgainstWithout(benchmark::State& state) {
+  const char* files = std::getenv("KESTROVA_BENCH_FILES");
+  const std::size_t count = files ? std::strtoul(files, nullptr, 10) : 1'000'000;
+  const char* base = std::getenv("KESTROVA_BENCH_DIR");
+  std::string templ = (fs::path(base ? base : "/dev/shm") / "journal-XXXXXX").string();
+  if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+  const std::string folder = templ;
+  setenv("XDG_STATE_HOME", (folder + "-state").c_str(), 1);
+  const auto a = Names("A-", count);
+  const auto b = Names("B-", count);
+  for (const std::string& name : a)
+    close(open((folder + "/" + name).c_str(), O_CREAT | O_WRONLY, 0600));
+
+  double without = 1e9, with = 1e9;
+  for (auto _ : state) {
+    // Back and forth, alternating, so that both see the folder alike.
+    for (int round = 0; round < 2; ++round) {
+      without = std::min(without, Run(folder, a, "B-", false));
+      with = std::min(with, Run(folder, b, "A-", true));
+    }
+    state.SetIterationTime(with);
+  }
+  state.counters["files"] = static_cast<double>(count);
+  state.counters["without_s"] = without;
+  state.counters["with_journal_s"] = with;
+  state.counters["ratio"] = with / without;
+  fs::remove_all(folder);
+  fs::remove_all(folder + "-state");
+}
+
+}  // namespace
+
+BENCHMARK(BM_RunWithJournalAgainstWithout)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

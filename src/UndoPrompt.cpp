@@ -1,0 +1,92 @@
+#include "UndoPrompt.h"
+
+#include <cstdio>
+
+#include "engine/undo.h"
+#include "error_display.h"
+#include "platform/journal.h"
+
+namespace kestrova {
+namespace {
+
+using platform::UndoOffer;
+
+QString FromBytes(const std::string& bytes) {
+  return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// Carries out the offer and shows what did not go back.
+void Undo(const UndoOffer& offer) {
+  const platform::UndoResult result = platform::CarryOutUndo(offer);
+  if (!result.failures.empty())
+    ShowErrorDialog(FromBytes(engine::UndoFailureReport(result.failures)));
+  if (!result.problem.empty()) ShowErrorDialog(FromBytes(result.problem));
+}
+
+}  // namespace
+
+bool OfferUndoOfLastRun(const std::string& folder) {
+  const UndoOffer offer = platform::FindLastRun(folder);
+  switch (offer.state) {
+    case UndoOffer::State::Nothing:
+      return false;
+    case UndoOffer::State::Problem:
+      ShowErrorDialog(FromBytes(offer.problem));
+      return false;
+    case UndoOffer::State::Ready:
+      break;
+  }
+  if (!AskYesNo(FromBytes(engine::UndoQuestion(offer.plan.renames_back)))) return false;
+  Undo(offer);
+  return true;
+}
+
+void OfferUndoOfCutShortRun() {
+  const UndoOffer offer = platform::FindCutShortRun();
+  switch (offer.state) {
+    case UndoOffer::State::Nothing:
+      // Cut short before any rename was done: nothing to ask about.
+      if (!offer.journal_file.empty()) platform::KeepNames(offer);
+      return;
+    case UndoOffer::State::Problem:
+      // Told once; the run can still be undone later from the window or
+      // the command line, should its folder come back.
+      ShowErrorDialog(QStringLiteral("上次的更名被中断。") + FromBytes(offer.problem));
+      platform::KeepNames(offer);
+      return;
+    case UndoOffer::State::Ready:
+      break;
+  }
+  const QString question = QStringLiteral(
+                               "上次在 “%1” 中的更名被中断，已有 %2 个文件改了名。\n"
+                               "撤销这次更名吗？（否：保留新文件名）")
+                               .arg(FromBytes(offer.run.folder))
+                               .arg(offer.plan.renames_back);
+  if (AskYesNo(question)) {
+    Undo(offer);
+  } else if (const std::string problem = platform::KeepNames(offer); !problem.empty()) {
+    ShowErrorDialog(FromBytes("无法在撤销记录中记下：" + problem));
+  }
+}
+
+int UndoFromCommandLine(const std::string& folder) {
+  const UndoOffer offer = platform::FindLastRun(folder);
+  if (offer.state == UndoOffer::State::Nothing) {
+    std::fprintf(stderr, "kestrova: “%s” 中没有可撤销的更名 (nothing to undo)\n", folder.c_str());
+    return 2;
+  }
+  if (offer.state == UndoOffer::State::Problem) {
+    std::fprintf(stderr, "kestrova: %s\n", offer.problem.c_str());
+    return 2;
+  }
+  const platform::UndoResult result = platform::CarryOutUndo(offer);
+  for (const engine::FailedRename& failure : result.failures) {
+    std::printf("%s → %s：%s\n", failure.old_name.c_str(), failure.new_name.c_str(),
+                engine::ReasonText(failure.result).c_str());
+  }
+  std::printf("%s\n", engine::UndoSummary(result.renamed_back, result.failures.size()).c_str());
+  if (!result.problem.empty()) std::fprintf(stderr, "kestrova: %s\n", result.problem.c_str());
+  return result.failures.empty() ? 0 : 1;
+}
+
+}  // namespace kestrova

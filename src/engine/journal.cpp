@@ -1,0 +1,237 @@
+#include "engine/journal.h"
+
+#include <array>
+
+namespace kestrova::engine {
+namespace {
+
+enum RecordType : char {
+  kHeader = 'H',
+  kRename = 'P',
+  kPlanEnd = 'E',
+  kFailed = 'X',
+  kFinished = 'F',
+  kUndone = 'U',
+};
+
+constexpr std::size_t kFrame = 1 + 4 + 4;  // type, length, CRC
+constexpr std::size_t kHeaderFixed = 8 * 5;
+// A header names one folder; anything longer than a path can be is damage.
+constexpr std::uint32_t kMaxHeaderPayload = kHeaderFixed + 65536;
+
+constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[i] = c;
+  }
+  return table;
+}
+constexpr auto kCrcTable = MakeCrcTable();
+
+void PutU32(std::string& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+}
+void PutU64(std::string& out, std::uint64_t value) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+}
+std::uint64_t GetLittleEndian(std::string_view bytes, std::size_t at, int width) {
+  std::uint64_t value = 0;
+  for (int i = width - 1; i >= 0; --i)
+    value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+  return value;
+}
+
+// Frames one record in place: the payload is appended by `fill`.
+template <typename Fill>
+void PutRecord(std::string& out, RecordType type, Fill&& fill) {
+  const std::size_t start = out.size();
+  out.push_back(type);
+  PutU32(out, 0);
+  fill(out);
+  const auto length = static_cast<std::uint32_t>(out.size() - start - 5);
+  for (int i = 0; i < 4; ++i) out[start + 1 + i] = static_cast<char>(length >> (8 * i));
+  PutU32(out, Crc32(std::string_view(out).substr(start)));
+}
+
+struct Record {
+  char type = 0;
+  std::string_view payload;
+};
+
+// Reads the records one by one; each is checked whole before it is taken.
+class RecordReader {
+ public:
+  explicit RecordReader(std::string_view bytes) : bytes_(bytes) {}
+
+  bool AtEnd() const { return at_ == bytes_.size(); }
+  // The next record, or a problem: cut short or damaged.
+  std::optional<Record> Next(std::string& problem, std::uint32_t max_payload = UINT32_MAX) {
+    if (bytes_.size() - at_ < 5) return Fail(problem, "在记录中途截断 (truncated)");
+    const auto length = static_cast<std::uint32_t>(GetLittleEndian(bytes_, at_ + 1, 4));
+    if (length > max_payload) return Fail(problem, "记录长度有误 (bad record length)");
+    if (bytes_.size() - at_ - 5 < std::size_t{length} + 4)
+      return Fail(problem, "在记录中途截断 (truncated)");
+    const std::string_view framed = bytes_.substr(at_, 5 + std::size_t{length});
+    const auto crc = static_cast<std::uint32_t>(GetLittleEndian(bytes_, at_ + 5 + length, 4));
+    if (Crc32(framed) != crc) return Fail(problem, "校验和不符 (checksum mismatch)");
+    at_ += kFrame + length;
+    return Record{framed[0], framed.substr(5)};
+  }
+
+ private:
+  std::optional<Record> Fail(std::string& problem, const char* why) {
+    problem = std::string(why) + "，位置 " + std::to_string(at_);
+    return std::nullopt;
+  }
+
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+};
+
+bool ReadHeader(std::string_view payload, JournalRun& run) {
+  if (payload.size() < kHeaderFixed) return false;
+  run.time_ns = static_cast<std::int64_t>(GetLittleEndian(payload, 0, 8));
+  run.pid = static_cast<std::int64_t>(GetLittleEndian(payload, 8, 8));
+  run.folder_device = GetLittleEndian(payload, 16, 8);
+  run.folder_inode = GetLittleEndian(payload, 24, 8);
+  run.planned = GetLittleEndian(payload, 32, 8);
+  run.folder = std::string(payload.substr(kHeaderFixed));
+  return !run.folder.empty();
+}
+
+bool ReadRename(std::string_view payload, PlannedRename& rename) {
+  if (payload.size() < 4) return false;
+  const std::uint64_t old_length = GetLittleEndian(payload, 0, 4);
+  if (old_length == 0 || old_length >= payload.size() - 4) return false;
+  rename.old_name = std::string(payload.substr(4, old_length));
+  rename.new_name = std::string(payload.substr(4 + old_length));
+  return true;
+}
+
+JournalReading Damaged(JournalReading reading, std::string problem) {
+  reading.problem = std::move(problem);
+  return reading;
+}
+
+}  // namespace
+
+std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc) {
+  crc = ~crc;
+  for (const char byte : bytes)
+    crc = kCrcTable[(crc ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+void EncodePlan(std::string& out, const JournalRun& header, RunPlan& plan) {
+  out.append(kJournalMagic);
+  PutU32(out, kJournalVersion);
+  PutRecord(out, kHeader, [&](std::string& o) {
+    PutU64(o, static_cast<std::uint64_t>(header.time_ns));
+    PutU64(o, static_cast<std::uint64_t>(header.pid));
+    PutU64(o, header.folder_device);
+    PutU64(o, header.folder_inode);
+    PutU64(o, plan.size());
+    o.append(header.folder);
+  });
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    PutRecord(out, kRename, [&](std::string& o) {
+      const std::string& old_name = plan.OldName(i);
+      PutU32(o, static_cast<std::uint32_t>(old_name.size()));
+      o.append(old_name);
+      o.append(plan.NewName(i));
+    });
+  }
+  PutRecord(out, kPlanEnd, [&](std::string& o) { PutU64(o, plan.size()); });
+}
+
+std::string EncodeFailed(std::uint64_t index) {
+  std::string out;
+  PutRecord(out, kFailed, [&](std::string& o) { PutU64(o, index); });
+  return out;
+}
+
+std::string EncodeFinished(std::uint64_t failed_count, bool complete) {
+  std::string out;
+  PutRecord(out, kFinished, [&](std::string& o) {
+    PutU64(o, failed_count);
+    o.push_back(complete ? 1 : 0);
+  });
+  return out;
+}
+
+std::string EncodeUndone(std::uint64_t renamed_back) {
+  std::string out;
+  PutRecord(out, kUndone, [&](std::string& o) { PutU64(o, renamed_back); });
+  return out;
+}
+
+JournalReading DecodeJournal(std::string_view bytes, bool header_only) {
+  JournalReading reading;
+  const std::size_t intro = kJournalMagic.size() + 4;
+  if (bytes.size() < intro || bytes.substr(0, kJournalMagic.size()) != kJournalMagic)
+    return Damaged(std::move(reading), "不是撤销记录文件 (not a journal)");
+  if (GetLittleEndian(bytes, kJournalMagic.size(), 4) != kJournalVersion)
+    return Damaged(std::move(reading), "版本不符 (unknown version)");
+
+  RecordReader records(bytes.substr(intro));
+  std::string problem;
+  const auto header = records.Next(problem, kMaxHeaderPayload);
+  if (!header) return Damaged(std::move(reading), problem);
+  if (header->type != kHeader || !ReadHeader(header->payload, reading.run))
+    return Damaged(std::move(reading), "头记录有误 (bad header)");
+  if (header_only) return reading;
+
+  JournalRun& run = reading.run;
+  // Each rename record holds at least its frame and two names.
+  if (run.planned > bytes.size() / (kFrame + 6))
+    return Damaged(std::move(reading), "头记录有误 (bad header)");
+  run.renames.reserve(run.planned);
+  for (;;) {
+    const auto record = records.Next(problem);
+    if (!record) return Damaged(std::move(reading), problem);
+    if (record->type == kPlanEnd) {
+      if (record->payload.size() != 8 || GetLittleEndian(record->payload, 0, 8) != run.planned ||
+          run.renames.size() != run.planned)
+        return Damaged(std::move(reading), "更名数目不符 (count mismatch)");
+      break;
+    }
+    PlannedRename rename;
+    if (record->type != kRename || run.renames.size() == run.planned ||
+        !ReadRename(record->payload, rename))
+      return Damaged(std::move(reading), "更名记录有误 (bad rename record)");
+    run.renames.push_back(std::move(rename));
+  }
+
+  // What a run and an undo append: failures, then at most one finished
+  // record, then at most one undone record, and nothing after that.
+  while (!records.AtEnd()) {
+    const auto record = records.Next(problem);
+    if (!record) return Damaged(std::move(reading), problem);
+    const bool sized = record->payload.size() == (record->type == kFinished ? 9u : 8u);
+    if (run.undone || !sized) return Damaged(std::move(reading), "追加记录有误 (bad mark)");
+    const std::uint64_t value = GetLittleEndian(record->payload, 0, 8);
+    switch (record->type) {
+      case kFailed:
+        if (run.finished || value >= run.planned)
+          return Damaged(std::move(reading), "追加记录有误 (bad mark)");
+        run.failed.push_back(value);
+        break;
+      case kFinished:
+        if (run.finished) return Damaged(std::move(reading), "追加记录有误 (bad mark)");
+        run.finished = true;
+        run.failed_count = value;
+        run.complete = record->payload[8] != 0;
+        break;
+      case kUndone:
+        run.undone = true;
+        break;
+      default:
+        return Damaged(std::move(reading), "追加记录有误 (bad mark)");
+    }
+  }
+  return reading;
+}
+
+}  // namespace kestrova::engine

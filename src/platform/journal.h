@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/rename_run.h"
+#include "engine/undo.h"
+#include "platform/listed_folder.h"
+
+namespace kestrova::platform {
+
+// The runs' journals are kept here: $XDG_STATE_HOME/kestrova, by default
+// ~/.local/state/kestrova. Empty when neither variable gives a place.
+std::string JournalFolderPath();
+inline constexpr std::size_t kKeptRuns = 20;
+
+// The journal of a run in `folder`: the plan written and flushed to disk
+// before the first rename (or the run refused, with the reason), the failed
+// renames and the finished mark appended. Older runs beyond kKeptRuns go.
+std::unique_ptr<engine::RunJournal> MakeRunJournal(std::shared_ptr<const ListedFolder> folder);
+
+// A run found in the journal, with what undoing it would do now.
+struct UndoOffer {
+  enum class State {
+    Nothing,  // no run to undo
+    Ready,    // `plan` holds at least one step
+    Problem,  // `problem` says why nothing may be done
+  };
+  State state = State::Nothing;
+  std::string problem;
+  std::string journal_file;  // its name in the journal folder
+  engine::JournalRun run;
+  engine::UndoPlan plan;
+};
+
+// The newest run in `folder` (the same path, or the same folder by another
+// path) that has not been undone.
+UndoOffer FindLastRun(const std::string& folder);
+// The newest run of all, when it never got its finished mark and the process
+// that ran it is gone: a run that was cut short. Nothing when the newest
+// journal cannot be read (a run killed while writing its plan renamed nothing).
+UndoOffer FindCutShortRun();
+
+struct UndoResult {
+  std::size_t renamed_back = 0;
+  std::vector<engine::FailedRename> failures;  // skipped or failed, new → old
+  std::string problem;                         // the undo could not start, or could not be marked
+};
+
+// Carries out the offer's plan, each rename back without replacing, and
+// marks the run undone.
+UndoResult CarryOutUndo(const UndoOffer& offer);
+
+// Marks a run that was cut short as finished, keeping its new names, so
+// that it is not asked about again at start. A problem, or empty.
+std::string KeepNames(const UndoOffer& offer);
+
+}  // namespace kestrova::platform

@@ -1,0 +1,426 @@
+#include "platform/journal.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "platform/posix/unique_fd.h"
+#include "platform/renamer.h"
+
+namespace kestrova::platform {
+namespace {
+
+using posix::UniqueFd;
+
+constexpr std::string_view kPrefix = "run-";
+constexpr std::string_view kSuffix = ".journal";
+// The header record is the magic, the version and a record of at most a path.
+constexpr std::size_t kHeaderReadLimit = 12 + 9 + 40 + 65536;
+
+std::string Quoted(const std::string& text) {
+  return "“" + text + "”";
+}
+
+std::string SystemReason(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return "磁盘已满";
+    case EACCES:
+    case EPERM:
+      return "没有权限";
+    case EROFS:
+      return "文件系统只读";
+    case ELOOP:
+      return "是符号链接";
+    default:
+      return std::strerror(error);
+  }
+}
+
+// The journal folder, open, after the same checks as the single-instance
+// guard's: ours, and writable by no one else.
+struct StateFolder {
+  UniqueFd fd;
+  std::string path;
+  std::string problem;  // empty when fd is usable; also empty when absent
+  bool absent = false;
+};
+
+bool MakeFolders(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) return true;
+  }
+}
+
+StateFolder OpenStateFolder(bool create) {
+  StateFolder folder;
+  folder.path = JournalFolderPath();
+  if (folder.path.empty()) {
+    folder.problem = "没有可存放撤销记录的文件夹 (neither XDG_STATE_HOME nor HOME is set)";
+    return folder;
+  }
+  if (create && !MakeFolders(folder.path)) {
+    folder.problem = Quoted(folder.path) + "：" + SystemReason(errno);
+    return folder;
+  }
+  // The folder itself is never a link; the folders above it are the user's own.
+  folder.fd = UniqueFd(open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder.fd) {
+    if (errno == ENOENT && !create) {
+      folder.absent = true;
+      return folder;
+    }
+    folder.problem = Quoted(folder.path) + "：" + SystemReason(errno);
+    return folder;
+  }
+  struct stat st {};
+  if (fstat(folder.fd.get(), &st) != 0) {
+    folder.problem = Quoted(folder.path) + "：" + SystemReason(errno);
+  } else if (st.st_uid != geteuid()) {
+    folder.problem = Quoted(folder.path) + "：属于其他用户 (owned by another user)";
+  } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    folder.problem = Quoted(folder.path) + "：其他用户可以写入 (writable by other users)";
+  }
+  if (!folder.problem.empty()) folder.fd = UniqueFd();
+  return folder;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// The journal files, newest first: their names begin with the time.
+std::vector<std::string> RunFiles(int folder_fd) {
+  std::vector<std::string> names;
+  const int fd = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return names;
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    close(fd);
+    return names;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.starts_with(kPrefix) && name.ends_with(kSuffix)) names.emplace_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end(), std::greater<>());
+  return names;
+}
+
+// Opens a journal file for reading or appending, refusing a link, anything
+// that is not a regular file, and a file of another user.
+UniqueFd OpenRunFile(int folder_fd, const std::string& name, int flags, std::string& problem) {
+  UniqueFd fd(openat(folder_fd, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) {
+    problem = errno == ELOOP ? "是符号链接，不是撤销记录 (a symbolic link)" : SystemReason(errno);
+    return fd;
+  }
+  struct stat st {};
+  if (fstat(fd.get(), &st) != 0) {
+    problem = SystemReason(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    problem = "不是普通文件 (not a regular file)";
+  } else if (st.st_uid != geteuid()) {
+    problem = "属于其他用户 (owned by another user)";
+  }
+  if (!problem.empty()) return UniqueFd();
+  return fd;
+}
+
+engine::JournalReading ReadRunFile(int folder_fd, const std::string& name, bool header_only) {
+  engine::JournalReading reading;
+  UniqueFd fd = OpenRunFile(folder_fd, name, O_RDONLY, reading.problem);
+  if (!fd) return reading;
+  std::string bytes;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = read(fd.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      reading.problem = SystemReason(errno);
+      return reading;
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    if (header_only && bytes.size() >= kHeaderReadLimit) break;
+  }
+  return engine::DecodeJournal(bytes, header_only);
+}
+
+std::string AppendMark(int folder_fd, const std::string& name, const std::string& record) {
+  std::string problem;
+  const UniqueFd fd = OpenRunFile(folder_fd, name, O_WRONLY | O_APPEND, problem);
+  if (!fd) return problem;
+  if (!WriteAll(fd.get(), record) || fsync(fd.get()) != 0) return SystemReason(errno);
+  return {};
+}
+
+void Prune(int folder_fd) {
+  const std::vector<std::string> names = RunFiles(folder_fd);
+  for (std::size_t i = kKeptRuns; i < names.size(); ++i) unlinkat(folder_fd, names[i].c_str(), 0);
+}
+
+std::string JournalProblem(const StateFolder& folder, const std::string& name,
+                           const std::string& why) {
+  return "撤销记录 " + Quoted(folder.path + "/" + name) + " 无法使用：" + why +
+         "。未改动任何文件。";
+}
+
+bool ProcessIsGone(std::int64_t pid) {
+  return pid <= 0 || (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+}
+
+class FolderByDescriptor final : public engine::FolderView {
+ public:
+  explicit FolderByDescriptor(int fd) : fd_(fd) {}
+  std::optional<engine::FileId> Find(const std::string& name) override {
+    struct stat st {};
+    if (fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return engine::FileId{st.st_dev, st.st_ino};
+  }
+
+ private:
+  int fd_;
+};
+
+// The run's folder, when its path still leads to the folder the run renamed in.
+std::shared_ptr<const ListedFolder> OpenRunFolder(const engine::JournalRun& run,
+                                                  std::string& problem) {
+  auto folder = ListedFolder::Open(run.folder);
+  struct stat st {};
+  if (!folder->ok()) {
+    problem = folder->error() == ENOENT
+                  ? "文件夹 " + Quoted(run.folder) + " 已不存在，无法撤销。未改动任何文件。"
+                  : "无法打开文件夹 " + Quoted(run.folder) + "：" + SystemReason(folder->error()) +
+                        "。未改动任何文件。";
+  } else if (fstat(folder->fd(), &st) != 0 || st.st_ino != run.folder_inode) {
+    problem = "文件夹 " + Quoted(run.folder) + " 已被移动或替换，无法撤销。未改动任何文件。";
+  }
+  return problem.empty() ? folder : nullptr;
+}
+
+// Reads the whole journal of a run and plans its undo from what the folder holds.
+UndoOffer Offer(const StateFolder& state, const std::string& name) {
+  UndoOffer offer;
+  offer.journal_file = name;
+  engine::JournalReading reading = ReadRunFile(state.fd.get(), name, false);
+  if (!reading.ok()) {
+    offer.state = UndoOffer::State::Problem;
+    offer.problem = JournalProblem(state, name, reading.problem);
+    return offer;
+  }
+  offer.run = std::move(reading.run);
+  if (offer.run.undone) return offer;
+  if (!offer.run.finished && !ProcessIsGone(offer.run.pid)) {
+    offer.state = UndoOffer::State::Problem;
+    offer.problem = "文件夹 " + Quoted(offer.run.folder) + " 中的更名仍在进行 (进程 " +
+                    std::to_string(offer.run.pid) + ")。未改动任何文件。";
+    return offer;
+  }
+  const auto folder = OpenRunFolder(offer.run, offer.problem);
+  if (!folder) {
+    offer.state = UndoOffer::State::Problem;
+    return offer;
+  }
+  FolderByDescriptor view(folder->fd());
+  offer.plan = engine::PlanUndo(offer.run, view);
+  if (!offer.plan.steps.empty()) {
+    offer.state = UndoOffer::State::Ready;
+  } else if (!offer.plan.skipped.empty()) {
+    offer.state = UndoOffer::State::Problem;
+    offer.problem = engine::UndoFailureReport(offer.plan.skipped);
+  }
+  return offer;
+}
+
+bool SameFolder(const std::string& path, const struct stat& wanted, bool wanted_ok,
+                const engine::JournalRun& run) {
+  if (path == run.folder) return true;
+  struct stat st {};
+  return wanted_ok && stat(run.folder.c_str(), &st) == 0 && st.st_dev == wanted.st_dev &&
+         st.st_ino == wanted.st_ino;
+}
+
+class JournalWriter final : public engine::RunJournal {
+ public:
+  explicit JournalWriter(std::shared_ptr<const ListedFolder> folder) : folder_(std::move(folder)) {}
+
+  std::optional<std::string> Begin(engine::RunPlan& plan) override {
+    if (!folder_ || !folder_->ok()) return Refused("文件夹无法打开");
+    state_ = OpenStateFolder(true);
+    if (!state_.fd) return Refused(state_.problem);
+    engine::JournalRun header;
+    header.folder = folder_->path();
+    struct stat st {};
+    if (folder_->ok() && fstat(folder_->fd(), &st) == 0) {
+      header.folder_device = st.st_dev;
+      header.folder_inode = st.st_ino;
+    }
+    header.time_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    header.pid = getpid();
+    char name[64];
+    std::snprintf(name, sizeof name, "run-%020lld-%d.journal",
+                  static_cast<long long>(header.time_ns), static_cast<int>(header.pid));
+    name_ = name;
+
+    std::string bytes;
+    engine::EncodePlan(bytes, header, plan);
+    // Never through a link, never over a file that is there.
+    file_ = UniqueFd(
+        openat(state_.fd.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file_) return Refused(Quoted(state_.path + "/" + name_) + "：" + SystemReason(errno));
+    // The plan is on the disk, and so is its name in the folder, before any rename.
+    if (!WriteAll(file_.get(), bytes) || fsync(file_.get()) != 0 || fsync(state_.fd.get()) != 0) {
+      const int error = errno;
+      file_ = UniqueFd();
+      unlinkat(state_.fd.get(), name, 0);
+      return Refused(Quoted(state_.path + "/" + name_) + "：" + SystemReason(error));
+    }
+    return std::nullopt;
+  }
+
+  // Written at once, so that a run killed later still knows it; not flushed.
+  void Failed(std::size_t index) override { WriteAll(file_.get(), engine::EncodeFailed(index)); }
+
+  void Finished(std::size_t failed_count) override {
+    WriteAll(file_.get(), engine::EncodeFinished(failed_count, true));
+    fsync(file_.get());
+    file_ = UniqueFd();
+    Prune(state_.fd.get());
+  }
+
+ private:
+  static std::string Refused(const std::string& why) {
+    return "无法写入撤销记录 ! 不能更名 ! " + why;
+  }
+
+  std::shared_ptr<const ListedFolder> folder_;
+  StateFolder state_;
+  std::string name_;
+  UniqueFd file_;
+};
+
+}  // namespace
+
+std::string JournalFolderPath() {
+  // A relative XDG_STATE_HOME is ignored, as the base directory rules say.
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state && state[0] == '/') return std::string(state) + "/kestrova";
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::string(home) + "/.local/state/kestrova";
+  return {};
+}
+
+std::unique_ptr<engine::RunJournal> MakeRunJournal(std::shared_ptr<const ListedFolder> folder) {
+  return std::make_unique<JournalWriter>(std::move(folder));
+}
+
+UndoOffer FindLastRun(const std::string& folder) {
+  UndoOffer none;
+  const StateFolder state = OpenStateFolder(false);
+  if (state.absent) return none;
+  if (!state.fd) {
+    none.state = UndoOffer::State::Problem;
+    none.problem = "无法读取撤销记录：" + state.problem;
+    return none;
+  }
+  struct stat wanted {};
+  const bool wanted_ok = stat(folder.c_str(), &wanted) == 0;
+  for (const std::string& name : RunFiles(state.fd.get())) {
+    const engine::JournalReading header = ReadRunFile(state.fd.get(), name, true);
+    // Whose run it was cannot be told, so it may be this folder's last one.
+    if (!header.ok()) {
+      none.state = UndoOffer::State::Problem;
+      none.problem = JournalProblem(state, name, header.problem);
+      return none;
+    }
+    if (!SameFolder(folder, wanted, wanted_ok, header.run)) continue;
+    UndoOffer offer = Offer(state, name);
+    // An undone run gives way to the one before it in the same folder.
+    if (offer.state == UndoOffer::State::Nothing && offer.run.undone) continue;
+    return offer;
+  }
+  return none;
+}
+
+UndoOffer FindCutShortRun() {
+  UndoOffer none;
+  const StateFolder state = OpenStateFolder(false);
+  if (!state.fd) return none;
+  const std::vector<std::string> names = RunFiles(state.fd.get());
+  if (names.empty()) return none;
+  const engine::JournalReading header = ReadRunFile(state.fd.get(), names.front(), true);
+  if (!header.ok()) return none;
+  UndoOffer offer = Offer(state, names.front());
+  if (offer.run.folder.empty() || offer.run.finished || offer.run.undone) return none;
+  // A run still going in another process was not cut short.
+  if (!ProcessIsGone(offer.run.pid)) return none;
+  return offer;
+}
+
+UndoResult CarryOutUndo(const UndoOffer& offer) {
+  UndoResult result;
+  const StateFolder state = OpenStateFolder(false);
+  if (!state.fd) {
+    result.problem = "无法读取撤销记录：" + state.problem;
+    return result;
+  }
+  const auto folder = OpenRunFolder(offer.run, result.problem);
+  if (!folder) return result;
+  result.failures = offer.plan.skipped;
+  const auto renamer = MakeNoReplaceRenamer(folder);
+  for (const engine::UndoStep& step : offer.plan.steps) {
+    const engine::PlannedRename& pair = offer.run.renames[step.index];
+    if (step.action == engine::UndoStep::Action::RenameBack) {
+      engine::RenameResult renamed = renamer->Rename(pair.new_name, pair.old_name);
+      if (renamed.ok()) {
+        ++result.renamed_back;
+      } else {
+        result.failures.push_back({pair.new_name, pair.old_name, std::move(renamed)});
+      }
+      continue;
+    }
+    // Only while both names still lead to one file: then the old one keeps it.
+    FolderByDescriptor view(folder->fd());
+    const auto now_new = view.Find(pair.new_name);
+    if (now_new && now_new == view.Find(pair.old_name))
+      unlinkat(folder->fd(), pair.new_name.c_str(), 0);
+  }
+  const std::string marked =
+      AppendMark(state.fd.get(), offer.journal_file, engine::EncodeUndone(result.renamed_back));
+  if (!marked.empty()) result.problem = "已撤销，但无法在撤销记录中记下：" + marked;
+  return result;
+}
+
+std::string KeepNames(const UndoOffer& offer) {
+  const StateFolder state = OpenStateFolder(false);
+  if (!state.fd) return state.problem;
+  return AppendMark(state.fd.get(), offer.journal_file,
+                    engine::EncodeFinished(offer.run.failed.size(), false));
+}
+
+}  // namespace kestrova::platform

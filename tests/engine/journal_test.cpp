@@ -1,0 +1,231 @@
+#include "engine/journal.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "engine/undo.h"
+
+namespace kestrova::engine {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class ListPlan final : public RunPlan {
+ public:
+  explicit ListPlan(std::vector<PlannedRename> renames) : renames_(std::move(renames)) {}
+  std::size_t size() const override { return renames_.size(); }
+  const std::string& OldName(std::size_t i) override { return renames_[i].old_name; }
+  const std::string& NewName(std::size_t i) override { return renames_[i].new_name; }
+
+ private:
+  std::vector<PlannedRename> renames_;
+};
+
+JournalRun Header() {
+  JournalRun header;
+  header.folder = "/home/用户/照片\n\xff";
+  header.folder_device = 2049;
+  header.folder_inode = 77;
+  header.time_ns = 1700000000123456789;
+  header.pid = 4242;
+  return header;
+}
+
+const std::vector<PlannedRename> kHostile = {
+    {"line\nbreak.txt", "aaa-000.txt"},
+    {"bad-\xff\xfe-utf8.txt", "aaa-001.txt"},
+    {std::string(251, 'x') + ".txt", std::string(251, 'y') + ".txt"},  // 255 bytes each
+    {"\t \r.txt", "名字-002.txt"},
+};
+
+std::string Plan(const std::vector<PlannedRename>& renames) {
+  std::string bytes;
+  ListPlan plan(renames);
+  EncodePlan(bytes, Header(), plan);
+  return bytes;
+}
+
+TEST(Journal, RoundTripKeepsEveryByteOfNamesAndFolder) {
+  const std::string bytes =
+      Plan(kHostile) + EncodeFailed(1) + EncodeFinished(1, true) + EncodeUndone(3);
+  const JournalReading reading = DecodeJournal(bytes);
+  ASSERT_TRUE(reading.ok()) << reading.problem;
+  const JournalRun& run = reading.run;
+  EXPECT_EQ(run.folder, Header().folder);
+  EXPECT_EQ(run.folder_device, 2049u);
+  EXPECT_EQ(run.folder_inode, 77u);
+  EXPECT_EQ(run.time_ns, Header().time_ns);
+  EXPECT_EQ(run.pid, 4242);
+  ASSERT_EQ(run.renames.size(), kHostile.size());
+  for (std::size_t i = 0; i < kHostile.size(); ++i) {
+    EXPECT_EQ(run.renames[i].old_name, kHostile[i].old_name);
+    EXPECT_EQ(run.renames[i].new_name, kHostile[i].new_name);
+  }
+  EXPECT_THAT(run.failed, ElementsAre(1u));
+  EXPECT_TRUE(run.finished);
+  EXPECT_TRUE(run.complete);
+  EXPECT_EQ(run.failed_count, 1u);
+  EXPECT_TRUE(run.undone);
+}
+
+TEST(Journal, APlanWithoutMarksIsARunStillGoingOrCutShort) {
+  const JournalReading reading = DecodeJournal(Plan(kHostile));
+  ASSERT_TRUE(reading.ok()) << reading.problem;
+  EXPECT_FALSE(reading.run.finished);
+  EXPECT_FALSE(reading.run.undone);
+  EXPECT_EQ(reading.run.renames.size(), kHostile.size());
+}
+
+// Every prefix that stops before the end record is damaged, at a record's
+// boundary or in its middle; past the end record, only a prefix that stops
+// at a record boundary reads (as fewer marks).
+TEST(Journal, EveryTruncationIsDetected) {
+  const std::string plan = Plan(kHostile);
+  const std::string whole = plan + EncodeFailed(2) + EncodeFinished(1, true);
+  const std::set<std::size_t> boundaries = {plan.size(), plan.size() + EncodeFailed(2).size(),
+                                            whole.size()};
+  for (std::size_t length = 0; length < whole.size(); ++length) {
+    const JournalReading reading = DecodeJournal(std::string_view(whole).substr(0, length));
+    EXPECT_EQ(reading.ok(), boundaries.contains(length)) << "cut at " << length;
+  }
+}
+
+TEST(Journal, EveryChangedByteIsDetected) {
+  const std::string whole = Plan(kHostile) + EncodeFinished(0, true);
+  for (std::size_t at = 0; at < whole.size(); ++at) {
+    std::string damaged = whole;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x20);
+    EXPECT_FALSE(DecodeJournal(damaged).ok()) << "byte " << at;
+  }
+}
+
+TEST(Journal, MarksOutOfOrderAreDamage) {
+  const std::string plan = Plan(kHostile);
+  for (const std::string& tail :
+       {EncodeFinished(0, true) + EncodeFinished(0, true), EncodeUndone(1) + EncodeFailed(0),
+        EncodeFinished(0, true) + EncodeFailed(0), EncodeFailed(kHostile.size()),
+        EncodeUndone(1) + EncodeUndone(1), plan}) {
+    EXPECT_FALSE(DecodeJournal(plan + tail).ok());
+  }
+}
+
+TEST(Journal, HeaderAloneReadsFromTheStartOfTheFile) {
+  const std::string plan = Plan(kHostile);
+  const JournalReading reading = DecodeJournal(std::string_view(plan).substr(0, 200), true);
+  ASSERT_TRUE(reading.ok()) << reading.problem;
+  EXPECT_EQ(reading.run.folder, Header().folder);
+  EXPECT_EQ(reading.run.planned, kHostile.size());
+}
+
+// A folder in memory: name -> inode.
+class MemoryFolder final : public FolderView {
+ public:
+  explicit MemoryFolder(std::map<std::string, std::uint64_t> files) : files(std::move(files)) {}
+  std::optional<FileId> Find(const std::string& name) override {
+    const auto it = files.find(name);
+    if (it == files.end()) return std::nullopt;
+    return FileId{1, it->second};
+  }
+  std::map<std::string, std::uint64_t> files;
+};
+
+JournalRun RunOf(std::vector<PlannedRename> renames, bool complete,
+                 std::vector<std::uint64_t> failed = {}) {
+  JournalRun run = Header();
+  run.renames = std::move(renames);
+  run.finished = complete;
+  run.complete = complete;
+  run.failed = std::move(failed);
+  return run;
+}
+
+struct Step {
+  UndoStep::Action action;
+  std::size_t index;
+  bool operator==(const Step&) const = default;
+};
+
+std::vector<Step> Steps(const UndoPlan& plan) {
+  std::vector<Step> steps;
+  for (const UndoStep& step : plan.steps) steps.push_back({step.action, step.index});
+  return steps;
+}
+
+constexpr auto kBack = UndoStep::Action::RenameBack;
+constexpr auto kDrop = UndoStep::Action::DropNewName;
+
+const std::vector<PlannedRename> kAbc = {
+    {"a.txt", "A-000.txt"}, {"b.txt", "A-001.txt"}, {"c.txt", "A-002.txt"}};
+
+struct PlanCase {
+  const char* what;
+  JournalRun run;
+  std::map<std::string, std::uint64_t> folder;
+  std::vector<Step> steps;
+  std::vector<std::string> skipped;  // "new→old:reason"
+};
+
+TEST(UndoPlan, ReadsWhatWasDoneFromTheFolder) {
+  const PlanCase cases[] = {
+      {"complete run: all back, last first",
+       RunOf(kAbc, true),
+       {{"A-000.txt", 1}, {"A-001.txt", 2}, {"A-002.txt", 3}},
+       {{kBack, 2}, {kBack, 1}, {kBack, 0}},
+       {}},
+      {"cut short after two renames",
+       RunOf(kAbc, false),
+       {{"A-000.txt", 1}, {"A-001.txt", 2}, {"c.txt", 3}},
+       {{kBack, 1}, {kBack, 0}},
+       {}},
+      {"cut between link and unlink: the new name only goes",
+       RunOf(kAbc, false),
+       {{"A-000.txt", 1}, {"b.txt", 2}, {"A-001.txt", 2}, {"c.txt", 3}},
+       {{kDrop, 1}, {kBack, 0}},
+       {}},
+      {"a failed rename is left alone even when its new name is someone else's",
+       RunOf(kAbc, true, {0}),
+       {{"A-000.txt", 9}, {"A-001.txt", 2}, {"A-002.txt", 3}},
+       {{kBack, 2}, {kBack, 1}},
+       {}},
+      {"old name taken again and new name gone are reported",
+       RunOf(kAbc, true),
+       {{"a.txt", 7}, {"A-000.txt", 1}, {"A-002.txt", 3}},
+       {{kBack, 2}},
+       {"A-001.txt→b.txt:NotFound", "A-000.txt→a.txt:TargetExists"}},
+      {"each step sees the names the later renames give back",
+       RunOf({{"aaa-001.txt", "aaa-000.txt"}, {"b.txt", "aaa-001.txt"}}, true),
+       {{"aaa-000.txt", 1}, {"aaa-001.txt", 2}},
+       {{kBack, 1}, {kBack, 0}},
+       {}},
+  };
+  for (const PlanCase& c : cases) {
+    MemoryFolder folder(c.folder);
+    const UndoPlan plan = PlanUndo(c.run, folder);
+    EXPECT_EQ(Steps(plan), c.steps) << c.what;
+    std::vector<std::string> skipped;
+    for (const FailedRename& f : plan.skipped) {
+      skipped.push_back(f.old_name + "→" + f.new_name + ":" +
+                        (f.result.error == RenameError::NotFound ? "NotFound" : "TargetExists"));
+    }
+    EXPECT_EQ(skipped, c.skipped) << c.what;
+    std::size_t back = 0;
+    for (const Step& s : c.steps) back += s.action == kBack;
+    EXPECT_EQ(plan.renames_back, back) << c.what;
+  }
+}
+
+TEST(UndoTexts, QuestionReportAndSummary) {
+  EXPECT_EQ(UndoQuestion(3), "撤销上次更名吗？3 个文件将改回原名。");
+  const FailedRename failures[] = {{"A-000.txt", "a.txt", {RenameError::TargetExists, {}}}};
+  EXPECT_EQ(UndoFailureReport(failures),
+            "有 1 个文件未能改回原名 !\nA-000.txt → a.txt：目标文件已存在");
+  EXPECT_EQ(UndoSummary(5, 0), "已改回 5 个文件");
+  EXPECT_EQ(UndoSummary(5, 2), "已改回 5 个文件，2 个文件未能改回原名");
+}
+
+}  // namespace
+}  // namespace kestrova::engine

@@ -1,0 +1,418 @@
+// Undo against real folders: runs through the system's renamer and the
+// journal on disk, runs cut short by a renamer that stops and by a real
+// SIGKILL, damaged and unsafe journals, and the program's --undo.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <stdexcept>
+
+#include "engine/rename_run.h"
+#include "platform/journal.h"
+#include "platform/listed_folder.h"
+#include "platform/renamer.h"
+
+namespace kestrova {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::UndoOffer;
+using Files = std::map<std::string, std::string>;
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every name in the folder with its content.
+Files Snapshot(const fs::path& folder) {
+  Files files;
+  for (const auto& entry : fs::directory_iterator(folder))
+    files[entry.path().filename().string()] = Read(entry.path());
+  return files;
+}
+
+class Settings final : public engine::RunSettings {
+ public:
+  std::string ExtensionText() override { return "txt"; }
+  std::string IdentifierText() override { return "A-"; }
+  bool InFront() override { return true; }
+  std::string WidthText() override { return "7"; }
+  std::string StartText() override { return "0"; }
+};
+
+class NoProgress final : public engine::ProgressIndicator {
+ public:
+  void SetMaximum(std::int32_t) override {}
+  void SetStep(std::int32_t) override {}
+  void AdvanceBy(std::int32_t) override {}
+  void StepIt() override {}
+};
+
+struct CutShort : std::runtime_error {
+  CutShort() : std::runtime_error("cut short") {}
+};
+
+// The system's renamer that stops the run (as a kill would) after k renames.
+class StoppingRenamer final : public engine::FolderRenamer {
+ public:
+  StoppingRenamer(std::unique_ptr<engine::FolderRenamer> real, std::size_t k)
+      : real_(std::move(real)), left_(k) {}
+  bool IsStillAtItsPath() override { return real_->IsStillAtItsPath(); }
+  engine::RenameResult Rename(const std::string& from, const std::string& to) override {
+    if (left_-- == 0) throw CutShort();
+    return real_->Rename(from, to);
+  }
+
+ private:
+  std::unique_ptr<engine::FolderRenamer> real_;
+  std::size_t left_;
+};
+
+class Undo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("kestrova-undo-" + std::to_string(getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    folder_ = root_ / "folder";
+    state_ = root_ / "state";
+    fs::create_directories(folder_);
+    setenv("XDG_STATE_HOME", state_.c_str(), 1);
+  }
+  void TearDown() override {
+    fs::permissions(root_, fs::perms::owner_all);
+    fs::remove_all(root_);
+  }
+
+  void AddFiles(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string name = "photo " + std::to_string(i) + ".txt";
+      std::ofstream(folder_ / name) << name;
+    }
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& [name, content] : Snapshot(folder_)) names.push_back(name);
+    return names;
+  }
+
+  // One run over the folder's files, as the window makes it; stop_after
+  // cuts it short.
+  engine::RunOutcome RunOnFolder(std::optional<std::size_t> stop_after = {}) {
+    const auto listed = platform::ListedFolder::Open(folder_.string());
+    std::unique_ptr<engine::FolderRenamer> renamer = platform::MakeNoReplaceRenamer(listed);
+    if (stop_after) renamer = std::make_unique<StoppingRenamer>(std::move(renamer), *stop_after);
+    const auto journal = platform::MakeRunJournal(listed);
+    Settings settings;
+    NoProgress progress;
+    const std::vector<std::string> names = Names();
+    if (!stop_after) return engine::RunRename(names, settings, progress, *renamer, journal.get());
+    // In a process of its own, which is gone afterwards, as a killed one is.
+    const pid_t child = fork();
+    if (child == 0) {
+      try {
+        engine::RunRename(names, settings, progress, *renamer, journal.get());
+      } catch (const CutShort&) {
+      }
+      _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+    return {};
+  }
+
+  std::vector<std::string> JournalFiles() const {
+    std::vector<std::string> files;
+    if (fs::exists(state_ / "kestrova"))
+      for (const auto& entry : fs::directory_iterator(state_ / "kestrova"))
+        files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  fs::path root_, folder_, state_;
+};
+
+TEST_F(Undo, CompleteRunGoesBackAndIsNotOfferedAgain) {
+  AddFiles(5);
+  const Files before = Snapshot(folder_);
+  ASSERT_EQ(RunOnFolder().status, engine::RunStatus::Done);
+  ASSERT_NE(Snapshot(folder_), before);
+  ASSERT_EQ(JournalFiles().size(), 1u);
+  EXPECT_EQ(fs::status(state_ / "kestrova").permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(JournalFiles()[0]).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  const UndoOffer offer = platform::FindLastRun(folder_.string());
+  ASSERT_EQ(offer.state, UndoOffer::State::Ready) << offer.problem;
+  EXPECT_EQ(offer.plan.renames_back, 5u);
+  const platform::UndoResult result = platform::CarryOutUndo(offer);
+  EXPECT_EQ(result.renamed_back, 5u);
+  EXPECT_TRUE(result.failures.empty());
+  EXPECT_EQ(Snapshot(folder_), before);
+  EXPECT_EQ(platform::FindLastRun(folder_.string()).state, UndoOffer::State::Nothing);
+}
+
+TEST_F(Undo, RunCutShortAfterKRenamesGoesBack) {
+  AddFiles(8);
+  const Files before = Snapshot(folder_);
+  for (const std::size_t k : {0u, 1u, 5u}) {
+    RunOnFolder(k);
+    const UndoOffer cut = platform::FindCutShortRun();
+    if (k == 0) {
+      // Nothing was renamed: no steps, only the journal to mark.
+      EXPECT_EQ(cut.state, UndoOffer::State::Nothing);
+      EXPECT_EQ(Snapshot(folder_), before);
+      EXPECT_EQ(platform::KeepNames(cut), "");
+      continue;
+    }
+    ASSERT_EQ(cut.state, UndoOffer::State::Ready) << cut.problem;
+    EXPECT_EQ(cut.plan.renames_back, k);
+    platform::CarryOutUndo(cut);
+    EXPECT_EQ(Snapshot(folder_), before) << "k = " << k;
+    EXPECT_EQ(platform::FindCutShortRun().state, UndoOffer::State::Nothing);
+  }
+}
+
+TEST_F(Undo, KeepingTheNamesOfARunCutShortStopsTheQuestion) {
+  AddFiles(4);
+  RunOnFolder(2);
+  const UndoOffer cut = platform::FindCutShortRun();
+  ASSERT_EQ(cut.state, UndoOffer::State::Ready);
+  EXPECT_EQ(platform::KeepNames(cut), "");
+  EXPECT_EQ(platform::FindCutShortRun().state, UndoOffer::State::Nothing);
+  // It can still be undone, by the rules of a run cut short.
+  const UndoOffer later = platform::FindLastRun(folder_.string());
+  ASSERT_EQ(later.state, UndoOffer::State::Ready);
+  EXPECT_EQ(later.plan.renames_back, 2u);
+  EXPECT_TRUE(later.plan.skipped.empty());
+}
+
+TEST_F(Undo, AFileUnderBothNamesLosesOnlyTheNewOne) {
+  AddFiles(3);
+  const Files before = Snapshot(folder_);
+  RunOnFolder(1);
+  // As a kill between link and unlink on the fallback path leaves it.
+  const std::vector<std::string> names = {"photo 1.txt", "A-0000001.txt"};
+  ASSERT_EQ(link((folder_ / names[0]).c_str(), (folder_ / names[1]).c_str()), 0);
+  const UndoOffer cut = platform::FindCutShortRun();
+  ASSERT_EQ(cut.state, UndoOffer::State::Ready);
+  EXPECT_EQ(cut.plan.renames_back, 1u);
+  platform::CarryOutUndo(cut);
+  EXPECT_EQ(Snapshot(folder_), before);
+}
+
+TEST_F(Undo, AnOldNameTakenAgainIsReportedAndBothFilesStay) {
+  AddFiles(3);
+  RunOnFolder();
+  std::ofstream(folder_ / "photo 1.txt") << "someone else's";
+  const Files after = Snapshot(folder_);
+  const UndoOffer offer = platform::FindLastRun(folder_.string());
+  ASSERT_EQ(offer.state, UndoOffer::State::Ready);
+  const platform::UndoResult result = platform::CarryOutUndo(offer);
+  EXPECT_EQ(result.renamed_back, 2u);
+  ASSERT_EQ(result.failures.size(), 1u);
+  EXPECT_EQ(result.failures[0].old_name, "A-0000001.txt");
+  EXPECT_EQ(result.failures[0].new_name, "photo 1.txt");
+  EXPECT_EQ(Read(folder_ / "photo 1.txt"), "someone else's");
+  EXPECT_EQ(Read(folder_ / "A-0000001.txt"), "photo 1.txt");
+  EXPECT_EQ(Snapshot(folder_).size(), after.size());
+}
+
+TEST_F(Undo, ARefusedRunWritesNoJournal) {
+  std::ofstream(folder_ / "A-0000000.txt") << "x";  // gets its own name back: a conflict
+  ASSERT_EQ(RunOnFolder().status, engine::RunStatus::Conflict);
+  EXPECT_TRUE(JournalFiles().empty());
+}
+
+TEST_F(Undo, NoSafePlaceForTheJournalRefusesTheRun) {
+  AddFiles(2);
+  const Files before = Snapshot(folder_);
+  fs::create_directories(state_ / "kestrova");
+  fs::permissions(state_ / "kestrova", fs::perms::all);  // writable by anyone
+  const engine::RunOutcome outcome = RunOnFolder();
+  EXPECT_EQ(outcome.status, engine::RunStatus::JournalRefused);
+  EXPECT_NE(outcome.message.find("无法写入撤销记录"), std::string::npos) << outcome.message;
+  EXPECT_EQ(Snapshot(folder_), before);
+
+  fs::remove_all(state_);
+  std::ofstream(state_.string()) << "a file where the folder would go";
+  EXPECT_EQ(RunOnFolder().status, engine::RunStatus::JournalRefused);
+  EXPECT_EQ(Snapshot(folder_), before);
+}
+
+TEST_F(Undo, OnlyTheLastTwentyRunsAreKept) {
+  AddFiles(1);
+  for (int i = 0; i < 23; ++i) {
+    RunOnFolder();
+    platform::CarryOutUndo(platform::FindLastRun(folder_.string()));
+  }
+  EXPECT_EQ(JournalFiles().size(), platform::kKeptRuns);
+}
+
+// Each way a journal may be unfit: told, and nothing renamed.
+TEST_F(Undo, UnfitJournalsAreReportedAndNeverActedOn) {
+  AddFiles(3);
+  RunOnFolder();
+  const std::string journal = JournalFiles().at(0);
+  const std::string whole = Read(journal);
+  const Files after = Snapshot(folder_);
+
+  const auto expect_refused = [&](const std::string& what) {
+    const UndoOffer offer = platform::FindLastRun(folder_.string());
+    EXPECT_EQ(offer.state, UndoOffer::State::Problem) << what;
+    EXPECT_FALSE(offer.problem.empty()) << what;
+    EXPECT_EQ(Snapshot(folder_), after) << what;
+  };
+  // Cut at every length short of the end record: each boundary and mid-record.
+  const std::size_t plan_end = whole.size() - engine::EncodeFinished(0, true).size();
+  for (std::size_t length = 0; length < plan_end; ++length) {
+    std::ofstream(journal, std::ios::binary | std::ios::trunc) << whole.substr(0, length);
+    expect_refused("cut at " + std::to_string(length));
+  }
+  std::string flipped = whole;
+  flipped[flipped.size() / 2] ^= 1;
+  std::ofstream(journal, std::ios::binary | std::ios::trunc) << flipped;
+  expect_refused("a changed byte");
+
+  std::ofstream(journal, std::ios::binary | std::ios::trunc) << whole;
+  ASSERT_EQ(chown(journal.c_str(), 65534, 65534), 0);
+  expect_refused("another user's");
+
+  const std::string elsewhere = root_ / "elsewhere.journal";
+  fs::rename(journal, elsewhere);
+  fs::create_symlink(elsewhere, journal);
+  expect_refused("a symbolic link");
+}
+
+TEST_F(Undo, AFolderThatIsGoneOrReplacedIsReported) {
+  AddFiles(2);
+  RunOnFolder();
+  fs::rename(folder_, root_ / "moved");
+  UndoOffer offer = platform::FindLastRun(folder_.string());
+  EXPECT_EQ(offer.state, UndoOffer::State::Problem);
+  EXPECT_NE(offer.problem.find("已不存在"), std::string::npos) << offer.problem;
+  fs::create_directories(folder_);
+  std::ofstream(folder_ / "A-0000000.txt") << "another folder's";
+  offer = platform::FindLastRun(folder_.string());
+  EXPECT_EQ(offer.state, UndoOffer::State::Problem);
+  EXPECT_NE(offer.problem.find("已被移动或替换"), std::string::npos) << offer.problem;
+  EXPECT_TRUE(fs::exists(folder_ / "A-0000000.txt"));
+}
+
+struct CommandResult {
+  int status = -1;
+  std::string output;
+};
+
+CommandResult Kestrova(const std::string& arguments, const std::string& in = "/") {
+  CommandResult result;
+  const std::string command = "cd '" + in +
+                              "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
+                              std::string(KESTROVA_PROGRAM) + "' " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[4096];
+  while (const std::size_t got = fread(buffer, 1, sizeof buffer, pipe))
+    result.output.append(buffer, got);
+  result.status = WEXITSTATUS(pclose(pipe));
+  return result;
+}
+
+TEST_F(Undo, CommandLineExitStatuses) {
+  const std::string folder = "'" + folder_.string() + "'";
+  AddFiles(3);
+  CommandResult result = Kestrova("--undo " + folder);
+  EXPECT_EQ(result.status, 2) << result.output;  // nothing to undo
+
+  RunOnFolder();
+  std::ofstream(folder_ / "photo 0.txt") << "taken again";
+  result = Kestrova("--undo " + folder);
+  EXPECT_EQ(result.status, 1) << result.output;
+  EXPECT_NE(result.output.find("A-0000000.txt → photo 0.txt：目标文件已存在"), std::string::npos)
+      << result.output;
+  EXPECT_NE(result.output.find("已改回 2 个文件，1 个文件未能改回原名"), std::string::npos)
+      << result.output;
+
+  fs::remove(folder_ / "photo 0.txt");
+  fs::rename(folder_ / "A-0000000.txt", folder_ / "photo 0.txt");
+  RunOnFolder();
+  // From the folder itself, with no FOLDER given.
+  result = Kestrova("--undo", folder_.string());
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_NE(result.output.find("已改回 3 个文件"), std::string::npos) << result.output;
+
+  RunOnFolder();
+  std::string journal = JournalFiles().back();
+  fs::resize_file(journal, fs::file_size(journal) - 20);
+  result = Kestrova("--undo " + folder);
+  EXPECT_EQ(result.status, 2) << result.output;
+  EXPECT_NE(result.output.find("无法使用"), std::string::npos) << result.output;
+}
+
+// The program killed by SIGKILL in the middle of a run of 100,000 files,
+// then kestrova --undo: every name back, every content unchanged, nothing left.
+TEST_F(Undo, RunKilledMidwayIsUndoneByTheProgram) {
+  constexpr std::size_t kFiles = 100000;
+  const fs::path shm = "/dev/shm";
+  if (fs::exists(shm)) {
+    fs::remove_all(root_);
+    root_ = shm / root_.filename();
+    folder_ = root_ / "folder";
+    state_ = root_ / "state";
+    fs::create_directories(folder_);
+    setenv("XDG_STATE_HOME", state_.c_str(), 1);
+  }
+  AddFiles(kFiles);
+  const Files before = Snapshot(folder_);
+
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    // Tells the parent once the first thousand renames are done, and goes on.
+    struct Signalling final : engine::ProgressIndicator {
+      int fd, steps = 0;
+      void SetMaximum(std::int32_t) override {}
+      void SetStep(std::int32_t) override {}
+      void AdvanceBy(std::int32_t) override {}
+      void StepIt() override {
+        if (++steps == static_cast<int>(kFiles) + 1000) (void)!write(fd, "x", 1);
+      }
+    } progress;
+    progress.fd = ready[1];
+    const auto listed = platform::ListedFolder::Open(folder_.string());
+    const auto renamer = platform::MakeNoReplaceRenamer(listed);
+    const auto journal = platform::MakeRunJournal(listed);
+    Settings settings;
+    const std::vector<std::string> names = Names();
+    engine::RunRename(names, settings, progress, *renamer, journal.get());
+    _exit(0);
+  }
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const UndoOffer cut = platform::FindCutShortRun();
+  ASSERT_EQ(cut.state, UndoOffer::State::Ready) << "the run was not cut short";
+  EXPECT_FALSE(cut.run.finished);
+  EXPECT_GE(cut.plan.renames_back, 1000u);
+  EXPECT_LT(cut.plan.renames_back, kFiles);
+
+  const CommandResult result = Kestrova("--undo '" + folder_.string() + "'");
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(Snapshot(folder_) == before) << result.output;
+}
+
+}  // namespace
+}  // namespace kestrova
