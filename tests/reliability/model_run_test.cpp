@@ -383,6 +383,9 @@ RunReport RunCase(const Case& c) {
     case RunStatus::FolderChanged:
       why << "the folder counted as changed\n";
       break;
+    case RunStatus::JournalRefused:
+      why << "the journal refused the run\n";
+      break;
     case RunStatus::Conflict:
       if (outcome->conflict_index != predicted.conflict_index) why << "conflict index\n";
       if (outcome->message != engine::kConflictMessage) why << "conflict message\n";
