@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -47,8 +48,11 @@ constexpr const char* kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb"
 
 // Stands for an argument whose bytes do not survive decoding, so that the
 // parser can place it and the bytes can be taken from argv afterwards.
+// Stands for an argument whose bytes would not survive decoding. It begins
+// with a lone surrogate, which decoding never gives, so no argument that is
+// passed as text can look like one.
 QString Placeholder(int index) {
-  return QStringLiteral(u"\uE000%1").arg(index);
+  return QChar(0xD800) + QString::number(index);
 }
 
 QString Decoded(const char* argument) {
@@ -207,9 +211,14 @@ std::string UsageText() {
 
 CommandLine ReadCommandLine(int argc, char** argv) {
   QStringList arguments;
+  std::map<QString, int> placeholders;  // placeholder -> index into argv
   for (int i = 0; i < argc; ++i) {
-    const bool keeps = i == 0 || argv[i][0] == '-' || SurvivesDecoding(argv[i]);
-    arguments << (keeps ? Decoded(argv[i]) : Placeholder(i));
+    if (i == 0 || SurvivesDecoding(argv[i])) {
+      arguments << Decoded(argv[i]);
+    } else {
+      arguments << Placeholder(i);
+      placeholders.emplace(arguments.back(), i);
+    }
   }
 
   QCommandLineParser parser;
@@ -259,8 +268,8 @@ CommandLine ReadCommandLine(int argc, char** argv) {
 
   std::vector<std::string> paths;
   for (const QString& argument : parser.positionalArguments()) {
-    if (argument.startsWith(QChar(0xE000))) {
-      paths.emplace_back(argv[argument.mid(1).toInt()]);
+    if (const auto raw = placeholders.find(argument); raw != placeholders.end()) {
+      paths.emplace_back(argv[raw->second]);
     } else {
       paths.push_back(argument.toLocal8Bit().toStdString());
     }
@@ -321,6 +330,7 @@ struct HeldMessage {
 };
 
 QtMessageHandler previous_handler = nullptr;
+int exit_status_without_display = 1;
 std::vector<HeldMessage> held_messages;
 
 void HoldOrExit(QtMsgType type, const QMessageLogContext& context, const QString& text) {
@@ -336,14 +346,15 @@ void HoldOrExit(QtMsgType type, const QMessageLogContext& context, const QString
     std::fprintf(stderr, "kestrova: cannot open the display to show the window on (%s)\n",
                  reason.c_str());
     std::fflush(stderr);
-    std::_Exit(1);
+    std::_Exit(exit_status_without_display);
   }
   held_messages.push_back({type, context.category ? context.category : "", text});
 }
 
 }  // namespace
 
-DisplayFailureExit::DisplayFailureExit() {
+DisplayFailureExit::DisplayFailureExit(int exit_status) {
+  exit_status_without_display = exit_status;
   held_messages.clear();
   previous_handler = qInstallMessageHandler(HoldOrExit);
 }

@@ -120,7 +120,7 @@ int StartKestrova(const CommandLine& command_line, const std::function<int()>& e
 int StartGui(int& argc, char** argv, const CommandLine& command_line) {
   std::unique_ptr<QApplication> app;
   {
-    const DisplayFailureExit on_failure;
+    const DisplayFailureExit on_failure(command_line.exit_status.value_or(1));
     app = std::make_unique<QApplication>(argc, argv);
   }
   return StartKestrova(command_line);

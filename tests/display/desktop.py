@@ -6,6 +6,7 @@ Everything started here runs in a process group of its own and is ended when
 the desktop closes, whatever happened in between.
 """
 
+import ctypes
 import os
 import pathlib
 import shutil
@@ -27,6 +28,15 @@ def _end_by_exception(signum, frame):
 
 signal.signal(signal.SIGTERM, _end_by_exception)
 signal.signal(signal.SIGALRM, _end_by_exception)
+
+_libc = ctypes.CDLL(None, use_errno=True)
+_PR_SET_PDEATHSIG = 1
+
+
+def _die_with_the_driver():
+    # Should the driver itself be killed (SIGKILL from an outer time limit),
+    # the kernel ends what it started.
+    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
 def wait_until(predicate, what, timeout=TIMEOUT):
@@ -64,12 +74,15 @@ class Desktop:
         return self
 
     def __exit__(self, *exc):
+        # Nothing may interrupt the clean-up itself.
+        signal.alarm(0)
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
         for process in reversed(self._processes):
             self._end(process)
         if getattr(self, "log", None):
             self.log.close()
         shutil.rmtree(self.root, ignore_errors=True)
-        signal.alarm(0)
+        signal.signal(signal.SIGTERM, _end_by_exception)
         return False
 
     def _spawn(self, command, **kwargs):
@@ -77,7 +90,8 @@ class Desktop:
         kwargs.setdefault("stdin", subprocess.DEVNULL)
         kwargs.setdefault("stdout", subprocess.DEVNULL)
         kwargs.setdefault("stderr", subprocess.DEVNULL)
-        process = subprocess.Popen(command, start_new_session=True, env=self.env, **kwargs)
+        process = subprocess.Popen(command, start_new_session=True, env=self.env,
+                                   preexec_fn=_die_with_the_driver, **kwargs)
         self._processes.append(process)
         return process
 

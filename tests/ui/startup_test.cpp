@@ -330,6 +330,20 @@ TEST(CommandLineOptions, WhenTheDisplayCannotBeOpenedTheWindowEndsWithOneLine) {
   EXPECT_TRUE(err.startsWith("kestrova: cannot open the display")) << err.toStdString();
 }
 
+// A bad path keeps its status when the display then cannot be opened.
+TEST(CommandLineOptions, ABadPathEndsWithItsStatusAlsoWhenTheDisplayCannotBeOpened) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));  // no server there
+  environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  QProcess program;
+  program.setProcessEnvironment(environment);
+  program.start(QStringLiteral(KESTROVA_PROGRAM), {QStringLiteral("/nonexistent")});
+  ASSERT_TRUE(program.waitForFinished(20000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "not an abort";
+  EXPECT_EQ(program.exitCode(), 2);
+  EXPECT_TRUE(program.readAllStandardError().startsWith("kestrova: 无法打开 “/nonexistent”"));
+}
+
 // Each path the program cannot open: its message names it and the reason,
 // in one line, and the program ends with status 2 before any window.
 TEST(CommandLinePaths, ABadPathIsNamedWithItsReason) {
@@ -354,6 +368,10 @@ TEST(CommandLinePaths, ABadPathIsNamedWithItsReason) {
       {locked, "没有权限 (Permission denied)", nobody},
       {locked + "/x.txt", "不存在 (No such file or directory)", {}},
       {"", "不存在 (No such file or directory)", {}},
+      // Private-use characters once passed for the program's own stand-ins
+      // for undecodable arguments, and read past the argument list.
+      {"\uE0002", "不存在 (No such file or directory)", {}},
+      {"\uE000x", "不存在 (No such file or directory)", {}},
   };
   for (const Case& c : cases) {
     const Finished run = RunWithoutDisplay({QString::fromStdString(c.path)},
@@ -363,6 +381,25 @@ TEST(CommandLinePaths, ABadPathIsNamedWithItsReason) {
     EXPECT_EQ(run.err, "kestrova: 无法打开 “" + QByteArray::fromStdString(c.path) + "”：" +
                            QByteArray(c.reason) + "\n");
   }
+  // Bytes that are not UTF-8 after "--", in a name that begins with "-".
+  const QByteArray raw("-\xff.txt");
+  QProcess program;
+  program.setWorkingDirectory(QString::fromStdString(folder.path()));
+  // QProcess passes arguments as UTF-8; the raw name goes through a shell.
+  program.setProgram(QStringLiteral("/bin/sh"));
+  program.setArguments({QStringLiteral("-c"),
+                        QStringLiteral("exec \"$0\" -- \"$(printf '\\055\\377.txt')\""),
+                        QStringLiteral(KESTROVA_PROGRAM)});
+  QProcessEnvironment quiet = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    quiet.remove(QString::fromLatin1(name));
+  program.setProcessEnvironment(quiet);
+  program.start();
+  ASSERT_TRUE(program.waitForFinished(20000));
+  EXPECT_EQ(program.exitCode(), 2);
+  EXPECT_EQ(program.readAllStandardError(),
+            "kestrova: 无法打开 “" + raw + "”：不存在 (No such file or directory)\n");
+
   const Finished two = RunWithoutDisplay({QString::fromStdString(folder.path()), "/tmp"});
   EXPECT_EQ(two.status, 2);
   EXPECT_EQ(two.err,
