@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/rename_run.h"
+#include "engine/selection.h"
 
 namespace Ui {
 class TForm1;
@@ -28,7 +29,8 @@ class TForm1 : public QWidget {
   // unless a test gives another.
   void setRenamer(std::unique_ptr<kestrova::engine::Renamer> renamer);
 
-  const std::vector<std::string>& selectedFiles() const { return SelectedFiles; }
+  // The chosen names, copied out of the file list.
+  std::vector<std::string> selectedFiles() const;
   const std::vector<std::string>& reservedExtensions() const { return ReservedExtensions; }
   const std::string& startFolder() const { return StartFolder; }
 
@@ -64,7 +66,8 @@ class TForm1 : public QWidget {
   QPointer<QWidget> help_;
   std::unique_ptr<kestrova::engine::Renamer> renamer_;
 
-  std::vector<std::string> SelectedFiles;
+  // Indices into the file list's names of its last reading.
+  kestrova::engine::Selection SelectedFiles;
   std::vector<std::string> ReservedExtensions;
   std::string StartFolder;
 };

@@ -25,7 +25,7 @@ struct NamingSettings {
 // so that a run over many files allocates only while the names grow.
 class PathComposer {
  public:
-  PathComposer(const NamingSettings& naming, std::span<const std::string> selected)
+  PathComposer(const NamingSettings& naming, SelectedNames selected)
       : naming_(naming), selected_(selected) {}
 
   void Compose(std::size_t index) {
@@ -49,7 +49,7 @@ class PathComposer {
 
  private:
   const NamingSettings& naming_;
-  std::span<const std::string> selected_;
+  SelectedNames selected_;
   std::string old_path_;
   std::string new_base_;
   std::string new_path_;
@@ -70,8 +70,8 @@ RunOutcome Refusal(RunStatus status, std::string_view message, std::size_t index
 
 }  // namespace
 
-RunOutcome RunRename(std::span<const std::string> selected, RunSettings& settings,
-                     ProgressIndicator& progress, Renamer& renamer) {
+RunOutcome RunRename(SelectedNames selected, RunSettings& settings, ProgressIndicator& progress,
+                     Renamer& renamer) {
   // The bar's range is an int32; a selection beyond it saturates rather than wraps.
   const auto steps = static_cast<std::int32_t>(
       std::min<std::size_t>(2 * selected.size(), std::numeric_limits<std::int32_t>::max()));

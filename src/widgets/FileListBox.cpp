@@ -124,6 +124,11 @@ std::span<const std::string> FileListBox::names() {
   return model_->names();
 }
 
+engine::NameList FileListBox::listedNames() {
+  const std::span<const std::string> listed = names();
+  return {listed, extension_starts_};
+}
+
 void FileListBox::reread() {
   read();
 }
@@ -140,6 +145,9 @@ void FileListBox::setShowGlyphs(bool on) {
 }
 
 void FileListBox::read() {
+  // The last reading's names go first, so that a large folder is never held twice.
+  model_->setNames({});
+  extension_starts_ = {};
   platform::ListingResult result = platform::ListFolder(directory_);
   std::vector<std::string> names;
   // A folder that cannot be read shows as empty; a partial listing would
@@ -149,6 +157,8 @@ void FileListBox::read() {
     platform::SortForDisplay(names);
   }
   read_ = true;
+  extension_starts_.reserve(names.size());
+  for (const std::string& name : names) extension_starts_.push_back(engine::ExtensionStart(name));
   model_->setNames(std::move(names));
   // Marks the current index as set, so that taking the focus does not make the
   // first row current, and leaves nothing selected.

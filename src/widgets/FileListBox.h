@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/selection.h"
+
 namespace kestrova::widgets {
 
 class FileNameModel;
@@ -32,6 +34,8 @@ class FileListBox : public QListView {
 
   // The names in display order, raw bytes. The first request reads the folder.
   std::span<const std::string> names();
+  // The same names with where each one's extension part begins.
+  engine::NameList listedNames();
   bool hasBeenRead() const { return read_; }
 
   // Reads the folder again; like every reading it ends by raising changed()
@@ -72,6 +76,7 @@ class FileListBox : public QListView {
   void afterInput();
 
   FileNameModel* model_;
+  std::vector<std::uint32_t> extension_starts_;
   std::string directory_;
   bool read_ = false;
   bool auto_complete_ = true;
