@@ -57,18 +57,11 @@ class SortKeys {
 
  private:
   void Append(const std::string& name) {
-    Decode(name);
     if (!collator_) {
-      // Qt's collator ignores the case setting in the C locale, so the case
-      // is folded here and the code points compared.
-      const QByteArray folded = QString::fromRawData(reinterpret_cast<const QChar*>(text_.data()),
-                                                     qsizetype(text_.size()))
-                                    .toCaseFolded()
-                                    .toUtf8();
-      keys_.append(folded.constData(), std::size_t(folded.size()));
-      keys_.push_back('\0');
+      AppendCodePoints(name);
       return;
     }
+    Decode(name);
     const std::size_t at = keys_.size();
     // A key is seldom longer than this; when it is, ICU says how long.
     std::size_t room = 4 * text_.size() + 16;
@@ -86,13 +79,31 @@ class SortKeys {
     }
   }
 
+  // Qt's collator ignores the case setting in the C locale, so the case is
+  // folded here and the code points compared, which UTF-8's byte order does.
+  void AppendCodePoints(const std::string& name) {
+    if (IsAscii(name)) {
+      for (const char c : name) keys_.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+    } else {
+      const QByteArray folded =
+          QFile::decodeName(QByteArray::fromRawData(name.data(), qsizetype(name.size())))
+              .toCaseFolded()
+              .toUtf8();
+      keys_.append(folded.constData(), std::size_t(folded.size()));
+    }
+    keys_.push_back('\0');
+  }
+
+  static bool IsAscii(const std::string& name) {
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  }
+
   // The name as the text shown for it: the file system's encoding decoded,
   // what is not valid replaced. ASCII names, the common case, skip Qt.
   void Decode(const std::string& name) {
     text_.clear();
-    const bool ascii = std::all_of(name.begin(), name.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii) {
+    if (IsAscii(name)) {
       text_.assign(name.begin(), name.end());
       return;
     }
