@@ -230,13 +230,21 @@ int main(int argc, char** argv) {
     old_names.push_back(Numbered("IMG_%06d.jpg", i));
     new_names.push_back(Numbered("A-%06d.jpg", i));
   }
+  // The same loop on absolute paths, as the window's renamer forms them today.
+  std::vector<std::string> old_paths, new_paths;
+  for (int i = 0; i < files; ++i) {
+    old_paths.push_back((folder / old_names[std::size_t(i)]).string());
+    new_paths.push_back((folder / new_names[std::size_t(i)]).string());
+  }
   int failures = 0;
-  std::vector<double> bare, whole, reread;
+  std::vector<double> bare, bare_absolute, whole, reread;
   for (int r = 0; r < repeats; ++r) {
     // Back to the old names, listed.
     RenameLoop(folder_fd, new_names, old_names, failures);
     bare.push_back(RenameLoop(folder_fd, old_names, new_names, failures));
     if (failures) std::fprintf(stderr, "scale_bench: %d bare renames failed\n", failures);
+    RenameLoop(folder_fd, new_names, old_names, failures);
+    bare_absolute.push_back(RenameLoop(AT_FDCWD, old_paths, new_paths, failures));
     RenameLoop(folder_fd, new_names, old_names, failures);
     refresh->click();
 
@@ -252,6 +260,8 @@ int main(int argc, char** argv) {
   Print("reread_s", reread_s);
   Print("run_to_last_rename_ratio", (whole_s - reread_s) / bare_s);
   Print("run_to_idle_ratio", whole_s / bare_s);
+  Print("bare_absolute_loop_s", Median(bare_absolute));
+  Print("run_to_last_rename_vs_absolute_loop", (whole_s - reread_s) / Median(bare_absolute));
   Print("dialogs", dialogs);
   Print("per_file_run_us", (whole_s - reread_s) / files * 1e6);
   Print("per_file_listing_us", reread_s / files * 1e6);
