@@ -58,7 +58,7 @@ for root in "${roots[@]}"; do
     [[ $fs == ext4 && $n -lt 100000 ]] && continue
     echo "== scale_bench $fs $n files"
     env "${locale_env[@]}" "$scale" "${root#*:}/scale" "$n" "$repeats" 2>&1 |
-      tee /dev/stderr | awk -v fs="$fs" -v n="$n" 'NF == 2 { print fs, n, $1, $2 }' >>"$results"
+      awk -v fs="$fs" -v n="$n" -v out="$results" '{ print } NF == 2 { print fs, n, $1, $2 >>out }' 
   done
 done
 

@@ -246,7 +246,9 @@ void TForm1::TestButtonClick() {
       return;
     }
     if (!outcome.failures.empty()) kestrova::ShowErrorDialog(FromBytes(outcome.message));
-    ui->FileListBox1->reread();
+    // Reading a million names again takes a while too; the window stays alive.
+    widgets::BusyWindow busy(this);
+    ui->FileListBox1->rereadBetweenSteps([&busy] { busy.keepAlive(); });
   });
 }
 

@@ -133,6 +133,10 @@ void FileListBox::reread() {
   read();
 }
 
+void FileListBox::rereadBetweenSteps(const std::function<void()>& between_steps) {
+  read(between_steps);
+}
+
 std::optional<std::string> FileListBox::selectedName() const {
   const QModelIndexList rows = selectionModel()->selectedRows();
   if (rows.isEmpty()) return std::nullopt;
@@ -144,7 +148,7 @@ void FileListBox::setShowGlyphs(bool on) {
   model_->setShowGlyphs(on);
 }
 
-void FileListBox::read() {
+void FileListBox::read(const std::function<void()>& between_steps) {
   // The last reading's names go first, so that a large folder is never held twice.
   model_->setNames({});
   extension_starts_ = {};
@@ -154,7 +158,9 @@ void FileListBox::read() {
   // number the files it happened to reach.
   if (result.ok()) {
     names = std::move(result.listing.files);
+    if (between_steps) between_steps();
     platform::SortForDisplay(names);
+    if (between_steps) between_steps();
   }
   read_ = true;
   extension_starts_.reserve(names.size());

@@ -41,6 +41,10 @@ class FileListBox : public QListView {
   // Reads the folder again; like every reading it ends by raising changed()
   // and leaves no name selected.
   void reread();
+  // The same for a caller that must not be held long: a reading of a large
+  // folder takes a while, so `between_steps` runs between listing, sorting
+  // and showing.
+  void rereadBetweenSteps(const std::function<void()>& between_steps);
 
   // The selected name, if any.
   std::optional<std::string> selectedName() const;
@@ -69,7 +73,7 @@ class FileListBox : public QListView {
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
-  void read();
+  void read(const std::function<void()>& between_steps = {});
   void typeAhead(QKeyEvent* event);
   void selectRow(int row);
   // Called after input that may have moved the selection.
