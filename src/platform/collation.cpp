@@ -1,17 +1,20 @@
 #include "platform/collation.h"
 
 #include <unicode/ucol.h>
+#include <unicode/uset.h>
 
 #include <QByteArray>
 #include <QFile>
 #include <QLocale>
 #include <QString>
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 namespace kestrova::platform {
@@ -39,6 +42,54 @@ Collator OpenCollator(const QLocale& locale) {
   return U_FAILURE(status) ? nullptr : std::move(collator);
 }
 
+using AsciiRanks = std::array<std::uint8_t, 128>;
+
+// For a locale whose collation tailors no ASCII character, each ASCII
+// character has one collation element or none, and only its primary weight
+// counts when case is ignored; so pure ASCII names order as the strings of
+// their characters' ranks. The ranks (0 for an ignorable character), or none
+// when the locale tailors ASCII (Danish "aa", Czech "ch", ...).
+std::optional<AsciiRanks> RanksOfAscii(const UCollator* collator) {
+  UErrorCode status = U_ZERO_ERROR;
+  USet* tailored = ucol_getTailoredSet(collator, &status);
+  if (U_FAILURE(status)) return std::nullopt;
+  // Tailored characters come as ranges, tailored sequences as strings.
+  bool touches_ascii = false;
+  for (std::int32_t i = 0; i < uset_getItemCount(tailored) && !touches_ascii; ++i) {
+    UChar32 start = 0, end = 0;
+    std::array<UChar, 64> text{};
+    const std::int32_t length =
+        uset_getItem(tailored, i, &start, &end, text.data(), std::int32_t(text.size()), &status);
+    if (U_FAILURE(status))
+      touches_ascii = true;
+    else if (length == 0)
+      touches_ascii = start < 0x80;
+    else
+      touches_ascii =
+          length > std::int32_t(text.size()) ||
+          std::any_of(text.begin(), text.begin() + length, [](UChar c) { return c < 0x80; });
+  }
+  uset_close(tailored);
+  if (touches_ascii) return std::nullopt;
+
+  std::array<char16_t, 127> chars{};
+  std::iota(chars.begin(), chars.end(), char16_t{1});
+  const auto order = [collator](char16_t a, char16_t b) {
+    return ucol_strcoll(collator, &a, 1, &b, 1);
+  };
+  std::stable_sort(chars.begin(), chars.end(),
+                   [&](char16_t a, char16_t b) { return order(a, b) == UCOL_LESS; });
+  AsciiRanks ranks{};
+  std::uint8_t rank = 0;
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    const char16_t c = chars[i];
+    if (ucol_strcoll(collator, &c, 1, nullptr, 0) == UCOL_EQUAL) continue;  // ignorable
+    if (rank == 0 || order(chars[i - 1], c) != UCOL_EQUAL) ++rank;
+    ranks[c] = rank;
+  }
+  return ranks;
+}
+
 // The sort keys of all names in one buffer, each ending in a NUL (a key
 // holds no other), so a million names cost one allocation rather than one
 // key object each.
@@ -46,6 +97,8 @@ class SortKeys {
  public:
   SortKeys(const std::vector<std::string>& names, const QLocale& locale)
       : collator_(OpenCollator(locale)) {
+    if (collator_ && std::all_of(names.begin(), names.end(), IsAscii))
+      ascii_ranks_ = RanksOfAscii(collator_.get());
     starts_.reserve(names.size());
     for (const std::string& name : names) {
       starts_.push_back(keys_.size());
@@ -59,6 +112,13 @@ class SortKeys {
   void Append(const std::string& name) {
     if (!collator_) {
       AppendCodePoints(name);
+      return;
+    }
+    if (ascii_ranks_) {
+      for (const char c : name) {
+        if (const std::uint8_t rank = (*ascii_ranks_)[std::size_t(c)]) keys_.push_back(char(rank));
+      }
+      keys_.push_back('\0');
       return;
     }
     Decode(name);
@@ -114,6 +174,8 @@ class SortKeys {
   }
 
   Collator collator_;
+  // Set when every name is ASCII and the locale allows ranks for it.
+  std::optional<AsciiRanks> ascii_ranks_;
   std::u16string text_;
   std::string keys_;
   std::vector<std::size_t> starts_;

@@ -196,6 +196,25 @@ std::vector<std::string> VariedNames() {
   return names;
 }
 
+// Folders whose names are all ASCII, the common case for large ones, sort by
+// the ranks of their characters where the locale tailors no ASCII; sequences
+// that some locales do tailor are among the pieces.
+std::vector<std::string> AsciiNames() {
+  const std::vector<std::string> pieces = {
+      "a",  "A", "aa", "AA", "b", "c",    "ch",   "CH", "cs",   "dz",   "ll",  "ij", "ss",
+      "th", "v", "w",  "z",  "Z", "0",    "1",    "9",  "10",   " ",    "-",   "_",  ".",
+      "~",  "(", "'",  "!",  "@", "\x01", "\x1f", "\t", "\x7f", "IMG_", "jpg", "JPG"};
+  std::mt19937 random(7);
+  std::vector<std::string> names;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name;
+    const int parts = 1 + int(random() % 5);
+    for (int p = 0; p < parts; ++p) name += pieces[random() % pieces.size()];
+    names.push_back(name);
+  }
+  return names;
+}
+
 class CollationAgreementTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override { QLocale::setDefault(QLocale(GetParam())); }
@@ -211,9 +230,19 @@ TEST_P(CollationAgreementTest, GivesTheOrderOfOneQtKeyPerName) {
     ASSERT_EQ(names[i], expected[i]) << "first difference at " << i;
 }
 
+TEST_P(CollationAgreementTest, GivesTheOrderOfOneQtKeyPerAsciiName) {
+  std::vector<std::string> names = AsciiNames();
+  const std::vector<std::string> expected = SortedWithQtKeys(names);
+  SortForDisplay(names);
+  ASSERT_EQ(names.size(), expected.size());
+  for (std::size_t i = 0; i < names.size(); ++i)
+    ASSERT_EQ(names[i], expected[i]) << "first difference at " << i;
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, CollationAgreementTest,
                          ::testing::Values("C", "en_US", "zh_CN", "zh_TW", "de_DE", "sv_SE",
-                                           "tr_TR", "ja_JP", "fr_CA", "da_DK"),
+                                           "tr_TR", "ja_JP", "fr_CA", "da_DK", "cs_CZ", "hu_HU",
+                                           "es_ES", "lt_LT", "cy_GB", "ru_RU"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
