@@ -35,6 +35,8 @@ done
 scale="$build/bench/scale_bench"
 [[ -x "$scale" ]] || exit 0
 repeats=${KESTROVA_BENCH_REPEATS:-3}
+# A million renames on a disk take minutes a loop; once there by default.
+disk_repeats=${KESTROVA_BENCH_DISK_REPEATS:-1}
 sizes=${KESTROVA_BENCH_SIZES:-"10000 100000 1000000"}
 
 # A disk file system: an ext4 image on a loop device, where this machine allows it.
@@ -57,7 +59,8 @@ for root in "${roots[@]}"; do
     # The disk runs only at the sizes the targets name.
     [[ $fs == ext4 && $n -lt 100000 ]] && continue
     echo "== scale_bench $fs $n files"
-    env "${locale_env[@]}" "$scale" "${root#*:}/scale" "$n" "$repeats" 2>&1 |
+    env "${locale_env[@]}" "$scale" "${root#*:}/scale" "$n" \
+      "$([[ $fs == tmpfs ]] && echo "$repeats" || echo "$disk_repeats")" 2>&1 |
       awk -v fs="$fs" -v n="$n" -v out="$results" '{ print } NF == 2 { print fs, n, $1, $2 >>out }' 
   done
 done
