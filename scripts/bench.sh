@@ -69,7 +69,8 @@ echo
 echo "== Figures beside their targets (ratios measured in the same process)"
 awk '
   function show(label, value, target, ok, unit) {
-    printf "%-64s %10.3f%-3s %-10s %s\n", label, value, unit, target, ok ? "met" : "MISSED"
+    printf "%-64s %10.3f%-3s %-10s %s\n", label, value, unit, target,
+      target == "" ? "(for comparison)" : ok ? "met" : "MISSED"
     if (!ok) missed++
   }
   { v[$1 " " $2 " " $3] = $4; sizes[$2] = 1; fss[$1] = 1 }
