@@ -185,16 +185,20 @@ std::vector<std::string> MixedNames() {
 // but hold its text and the listed names.
 class Window : public kestrova::engine::ExtensionWindow {
  public:
-  explicit Window(std::vector<std::string> names) : names_(std::move(names)) {}
+  explicit Window(std::vector<std::string> names) : names_(std::move(names)) {
+    for (const std::string& name : names_)
+      starts_.push_back(kestrova::engine::ExtensionStart(name));
+  }
   std::string Text() override { return "txt"; }
   void SetText(std::string_view) override {}
-  std::span<const std::string> ListedNames() override { return names_; }
+  kestrova::engine::NameList ListedNames() override { return {names_, starts_}; }
   void SetCountLabel(std::string_view text) override { benchmark::DoNotOptimize(text.data()); }
   void SetStartEnabled(bool enabled) override { benchmark::DoNotOptimize(enabled); }
   void SetProgressPosition(std::int32_t position) override { benchmark::DoNotOptimize(position); }
 
  private:
   std::vector<std::string> names_;
+  std::vector<std::uint32_t> starts_;
 };
 
 // The baseline: copying the names that end in ".txt", exact case, one dot
@@ -212,7 +216,7 @@ void BM_SelectionAgainstPlainLoop(benchmark::State& state) {
   Window window(names);
   const std::vector<std::string> reserved(kestrova::engine::kReservedExtensions.begin(),
                                           kestrova::engine::kReservedExtensions.end());
-  std::vector<std::string> selected;
+  kestrova::engine::Selection selected;
   double plain_total = 0;
   double engine_total = 0;
   for (auto _ : state) {

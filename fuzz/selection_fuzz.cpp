@@ -20,7 +20,9 @@ namespace engine = kestrova::engine;
 class FakeWindow final : public engine::ExtensionWindow {
  public:
   FakeWindow(std::string text, std::vector<std::string> names, std::vector<std::string> reserved)
-      : text_(std::move(text)), names_(std::move(names)), reserved_(std::move(reserved)) {}
+      : text_(std::move(text)), names_(std::move(names)), reserved_(std::move(reserved)) {
+    for (const std::string& name : names_) starts_.push_back(engine::ExtensionStart(name));
+  }
 
   void Change() {
     ++depth_;
@@ -36,15 +38,21 @@ class FakeWindow final : public engine::ExtensionWindow {
     text_ = text;
     Change();
   }
-  std::span<const std::string> ListedNames() override {
+  engine::NameList ListedNames() override {
     ++listed_;
-    return names_;
+    return {names_, starts_};
+  }
+
+  std::vector<std::string> SelectedNames() const {
+    std::vector<std::string> chosen;
+    for (const std::uint32_t index : selected) chosen.push_back(names_.at(index));
+    return chosen;
   }
   void SetCountLabel(std::string_view text) override { label = text; }
   void SetStartEnabled(bool enabled) override { start_enabled = enabled; }
   void SetProgressPosition(std::int32_t position) override { progress = position; }
 
-  std::vector<std::string> selected = {"left over"};
+  engine::Selection selected = {7};  // left over
   std::string label;
   bool start_enabled = true;
   std::int32_t progress = -1;
@@ -55,6 +63,7 @@ class FakeWindow final : public engine::ExtensionWindow {
   std::string text_;
   std::vector<std::string> names_;
   std::vector<std::string> reserved_;
+  std::vector<std::uint32_t> starts_;
   int depth_ = 0;
 };
 
@@ -80,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KESTROVA_FUZZ_CHECK(window.listed_ >= 1);
 
   const std::vector<std::string> expected = kestrova::model::Select(names, settled);
-  KESTROVA_FUZZ_CHECK(window.selected == expected);
+  KESTROVA_FUZZ_CHECK(window.SelectedNames() == expected);
   KESTROVA_FUZZ_CHECK(engine::SelectByExtension(names, settled) == expected);
   KESTROVA_FUZZ_CHECK(window.label == "该工作目录中含（*." + kestrova::model::Lower(settled) +
                                           "）文件：" + std::to_string(expected.size()) + " 个");

@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# Runs every benchmark that was built, each on a tmpfs folder of its own.
+# Runs every benchmark that was built, each on a tmpfs folder of its own, then
+# the window at scale on tmpfs and on an ext4 image, each figure beside its
+# target. Asserts nothing: missed targets are printed, not failed.
 set -euo pipefail
 build=$1
 scratch=$(mktemp -d /dev/shm/kestrova-bench.XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
+disk=""
+cleanup() {
+  if [[ -n "$disk" ]]; then umount "$disk/mnt" 2>/dev/null || true; rm -rf "$disk"; fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
 export QT_QPA_PLATFORM=offscreen
 
 # The listing is compared with GNU ls -1 under one collating UTF-8 locale for
@@ -24,3 +31,77 @@ for bench in engine_bench journal_bench listing_bench window_bench; do
   echo "== $bench"
   env "${locale_env[@]}" KESTROVA_BENCH_DIR="$scratch" "$exe" --benchmark_counters_tabular=true
 done
+
+scale="$build/bench/scale_bench"
+[[ -x "$scale" ]] || exit 0
+repeats=${KESTROVA_BENCH_REPEATS:-3}
+# A million renames on a disk take minutes a loop; once there by default.
+disk_repeats=${KESTROVA_BENCH_DISK_REPEATS:-1}
+sizes=${KESTROVA_BENCH_SIZES:-"10000 100000 1000000"}
+
+# A disk file system: an ext4 image on a loop device, where this machine allows it.
+roots=("tmpfs:$scratch")
+disk=$(mktemp -d /var/tmp/kestrova-bench-ext4.XXXXXX)
+mkdir "$disk/mnt"
+if truncate -s 3G "$disk/image" && mkfs.ext4 -q -N 2500000 "$disk/image" 2>/dev/null &&
+  mount -o loop "$disk/image" "$disk/mnt" 2>/dev/null; then
+  roots+=("ext4:$disk/mnt")
+else
+  echo "bench.sh: no ext4 image on a loop device here (needs root and a loop device);" \
+    "the disk figures are left out" >&2
+fi
+
+results="$scratch/scale.txt"
+: >"$results"
+for root in "${roots[@]}"; do
+  fs=${root%%:*}
+  for n in $sizes; do
+    # The disk runs only at the sizes the targets name.
+    [[ $fs == ext4 && $n -lt 100000 ]] && continue
+    echo "== scale_bench $fs $n files"
+    env "${locale_env[@]}" "$scale" "${root#*:}/scale" "$n" \
+      "$([[ $fs == tmpfs ]] && echo "$repeats" || echo "$disk_repeats")" 2>&1 |
+      awk -v fs="$fs" -v n="$n" -v out="$results" '{ print } NF == 2 { print fs, n, $1, $2 >>out }' 
+  done
+done
+
+echo
+echo "== Figures beside their targets (ratios measured in the same process)"
+awk '
+  function show(label, value, target, ok, unit) {
+    printf "%-64s %10.3f%-3s %-10s %s\n", label, value, unit, target,
+      target == "" ? "(for comparison)" : ok ? "met" : "MISSED"
+    if (!ok) missed++
+  }
+  { v[$1 " " $2 " " $3] = $4; sizes[$2] = 1; fss[$1] = 1 }
+  END {
+    for (fs in fss) for (n in sizes) {
+      k = fs " " n " "
+      if (!((k "whole_run_s") in v)) continue
+      if (n == 100000 || n == 1000000) {
+        show("run, start key to last rename, vs bare loop, " fs " " n, v[k "run_to_last_rename_ratio"], "<= 1.10x", v[k "run_to_last_rename_ratio"] <= 1.10, "x")
+        show("  (the same vs a bare loop on absolute paths)", v[k "run_to_last_rename_vs_absolute_loop"], "", 1, "x")
+      }
+      if (n == 1000000) {
+        show("start key to window idle (re-read included), " fs " " n, v[k "run_to_idle_ratio"], "<= 1.25x", v[k "run_to_idle_ratio"] <= 1.25, "x")
+        show("start until the window shows the folder, " fs " " n, v[k "startup_s"], "<= 1.0 s", fs != "tmpfs" || v[k "startup_s"] <= 1.0, "s")
+        show("keystroke selecting every name, main-thread CPU, " fs " " n, 1000 * v[k "keystroke_cpu_s"], "< 16 ms", v[k "keystroke_cpu_s"] < 0.016, "ms")
+        show("peak memory (VmHWM) listed and run done, " fs " " n, v[k "peak_kb_after_run"] / 1024, "<= 200 MB", v[k "peak_kb_after_run"] <= 200 * 1024, "MB")
+        show("longest the event loop went unserviced in a run, " fs " " n, v[k "longest_unserviced_s"], "<= 1 s", v[k "longest_unserviced_s"] <= 1.0, "s")
+        show("a key typed during a run applied afterwards (0 = discarded), " fs " " n, v[k "key_during_run_applied"], "0", v[k "key_during_run_applied"] == 0, "")
+      }
+    }
+    # Per-file cost within 1.5x across the sizes measured on tmpfs.
+    split("per_file_run_us per_file_listing_us per_file_keystroke_ns", kinds, " ")
+    for (i = 1; i <= 3; i++) {
+      lo = ""; hi = ""
+      for (n in sizes) {
+        k = "tmpfs " n " " kinds[i]
+        if (!(k in v)) continue
+        if (lo == "" || v[k] < lo) lo = v[k]
+        if (hi == "" || v[k] > hi) hi = v[k]
+      }
+      if (lo != "" && lo > 0) show("per-file " kinds[i] ", largest over smallest across sizes, tmpfs", hi / lo, "<= 1.5x", hi / lo <= 1.5, "x")
+    }
+    printf "%d target(s) missed\n", missed
+  }' "$results"

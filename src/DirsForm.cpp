@@ -22,6 +22,7 @@
 #include "platform/renamer.h"
 #include "ui_DirsForm.h"
 #include "widgets/AlignLayout.h"
+#include "widgets/BusyWindow.h"
 
 TForm1* Form1 = nullptr;
 
@@ -137,7 +138,7 @@ class TForm1::ExtensionBox final : public engine::ExtensionWindow {
   std::string Text() override { return ToBytes(form_.ui->Edit2->text()); }
   // A different text re-enters Edit2Change through textChanged before this returns.
   void SetText(std::string_view text) override { form_.ui->Edit2->setText(FromBytes(text)); }
-  std::span<const std::string> ListedNames() override { return form_.ui->FileListBox1->names(); }
+  engine::NameList ListedNames() override { return form_.ui->FileListBox1->listedNames(); }
   void SetCountLabel(std::string_view text) override {
     form_.ui->Label3->setText(FromBytes(text));
     form_.ui->Label3->adjustSize();
@@ -187,6 +188,13 @@ TForm1::~TForm1() {
 
 void TForm1::setHelpWindow(QWidget* help) {
   help_ = help;
+}
+
+std::vector<std::string> TForm1::selectedFiles() const {
+  const std::span<const std::string> names = ui->FileListBox1->names();
+  std::vector<std::string> chosen;
+  for (const std::uint32_t index : SelectedFiles) chosen.push_back(names[index]);
+  return chosen;
 }
 
 void TForm1::ApplyFontAndFrame() {
@@ -294,9 +302,16 @@ void TForm1::TestButtonClick() {
     // The plan goes to the journal before the first rename, so the run can be undone.
     const auto journal = kestrova::platform::MakeRunJournal(ui->FileListBox1->folder());
     BoxSettings settings(*this);
-    // A ConversionError leaves here for Guarded, with the bar full and nothing renamed.
-    const engine::RunOutcome outcome =
-        engine::RunRename(SelectedFiles, settings, *ui->ProgressBar1, *renamer, journal.get());
+    engine::RunOutcome outcome;
+    {
+      // The run holds the UI thread; at each of the bar's paints the window
+      // answers the window manager and repaints, and input is discarded.
+      widgets::BusyWindow busy(this);
+      widgets::ProgressBar::Run shown(*ui->ProgressBar1, [&busy] { busy.keepAlive(); });
+      // A ConversionError leaves here for Guarded, with the bar full and nothing renamed.
+      outcome = engine::RunRename({ui->FileListBox1->names(), SelectedFiles}, settings,
+                                  *ui->ProgressBar1, *renamer, journal.get());
+    }
     if (outcome.status != engine::RunStatus::Done) {
       // A conflict or a refusal: nothing was renamed and the window keeps its
       // state, so the run can start again at once with another setting.
@@ -305,7 +320,9 @@ void TForm1::TestButtonClick() {
       return;
     }
     if (!outcome.failures.empty()) kestrova::ShowErrorDialog(FromBytes(outcome.message));
-    ui->FileListBox1->reread();
+    // Reading a million names again takes a while too; the window stays alive.
+    widgets::BusyWindow busy(this);
+    ui->FileListBox1->rereadBetweenSteps([&busy] { busy.keepAlive(); });
   });
 }
 
@@ -321,6 +338,8 @@ void TForm1::DirectoryListBox1Change() {
 
 void TForm1::FileListBox1Change() {
   Guarded([this] {
+    // The chosen indices were into the names of the reading before.
+    SelectedFiles.clear();
     const auto count = static_cast<std::int32_t>(ui->FileListBox1->names().size());
     ui->Label3->setText(FromBytes(engine::TotalLabelText(count)));
     ui->Label3->adjustSize();

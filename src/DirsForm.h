@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/rename_run.h"
+#include "engine/selection.h"
 
 namespace Ui {
 class TForm1;
@@ -28,7 +29,8 @@ class TForm1 : public QWidget {
   // again when it closes.
   void setHelpWindow(QWidget* help);
 
-  const std::vector<std::string>& selectedFiles() const { return SelectedFiles; }
+  // The chosen names, copied out of the file list.
+  std::vector<std::string> selectedFiles() const;
   const std::vector<std::string>& reservedExtensions() const { return ReservedExtensions; }
   const std::string& startFolder() const { return StartFolder; }
 
@@ -69,7 +71,8 @@ class TForm1 : public QWidget {
   std::unique_ptr<Ui::TForm1> ui;
   QPointer<QWidget> help_;
 
-  std::vector<std::string> SelectedFiles;
+  // Indices into the file list's names of its last reading.
+  kestrova::engine::Selection SelectedFiles;
   std::vector<std::string> ReservedExtensions;
   std::string StartFolder;
   std::string start_folder_;

@@ -57,14 +57,13 @@ bool NamesHideFiles(NameComposer& names) {
 // The run's plan for the journal, composed with the names the passes use.
 class ComposedPlan final : public RunPlan {
  public:
-  ComposedPlan(std::span<const std::string> selected, NameComposer& names)
-      : selected_(selected), names_(names) {}
+  ComposedPlan(SelectedNames selected, NameComposer& names) : selected_(selected), names_(names) {}
   std::size_t size() const override { return selected_.size(); }
   const std::string& OldName(std::size_t index) override { return selected_[index]; }
   const std::string& NewName(std::size_t index) override { return names_.Compose(index); }
 
  private:
-  std::span<const std::string> selected_;
+  SelectedNames selected_;
   NameComposer& names_;
 };
 
@@ -78,8 +77,8 @@ RunOutcome Refusal(RunStatus status, std::string_view message, std::size_t index
 
 }  // namespace
 
-RunOutcome RunRename(std::span<const std::string> selected, RunSettings& settings,
-                     ProgressIndicator& progress, FolderRenamer& folder, RunJournal* journal) {
+RunOutcome RunRename(SelectedNames selected, RunSettings& settings, ProgressIndicator& progress,
+                     FolderRenamer& folder, RunJournal* journal) {
   // The bar's range is an int32; a selection beyond it saturates rather than wraps.
   const auto steps = static_cast<std::int32_t>(
       std::min<std::size_t>(2 * selected.size(), std::numeric_limits<std::int32_t>::max()));

@@ -95,6 +95,29 @@ struct RunOutcome {
   std::string message;
 };
 
+// The names a run renames, in run order: the listed names a selection
+// picked (indices into them), or a plain list of names.
+class SelectedNames {
+ public:
+  SelectedNames(std::span<const std::string> listed, std::span<const std::uint32_t> picked)
+      : listed_(listed), picked_(picked), size_(picked.size()), picked_by_index_(true) {}
+  SelectedNames(std::span<const std::string> names) : listed_(names), size_(names.size()) {}
+  SelectedNames(const std::vector<std::string>& names)
+      : SelectedNames(std::span<const std::string>(names)) {}
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const std::string& operator[](std::size_t i) const {
+    return listed_[picked_by_index_ ? picked_[i] : i];
+  }
+
+ private:
+  std::span<const std::string> listed_;
+  std::span<const std::uint32_t> picked_;
+  std::size_t size_ = 0;
+  bool picked_by_index_ = false;
+};
+
 // One rename run over `selected`, the names listed in `folder`, in order:
 // progress set-up, the width and start texts parsed (ConversionError
 // propagates from here, with the bar full), the refusals of the settings (a
@@ -102,9 +125,8 @@ struct RunOutcome {
 // with "."), the refusal of a folder that has changed, the check pass and the
 // rename pass. With a journal, the plan is written between the two passes.
 // Re-reading the file list afterwards is the caller's.
-RunOutcome RunRename(std::span<const std::string> selected, RunSettings& settings,
-                     ProgressIndicator& progress, FolderRenamer& folder,
-                     RunJournal* journal = nullptr);
+RunOutcome RunRename(SelectedNames selected, RunSettings& settings, ProgressIndicator& progress,
+                     FolderRenamer& folder, RunJournal* journal = nullptr);
 
 // The reason shown for one failed rename.
 std::string ReasonText(const RenameResult& result);

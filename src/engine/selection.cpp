@@ -18,8 +18,24 @@ std::optional<std::size_t> FindReserved(std::string_view text,
 }
 
 std::string_view ExtensionPart(std::string_view name) {
+  return name.substr(ExtensionStart(name));
+}
+
+std::uint32_t ExtensionStart(std::string_view name) {
   const std::size_t dot = name.find('.');
-  return dot == std::string_view::npos ? name : name.substr(dot + 1);
+  return dot == std::string_view::npos ? 0 : static_cast<std::uint32_t>(dot + 1);
+}
+
+void SelectByExtension(NameList listed, std::string_view text, Selection& chosen) {
+  chosen.clear();
+  const std::size_t count = listed.names.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& name = listed.names[i];
+    const std::size_t start = listed.extension_starts[i];
+    if (name.size() - start == text.size() &&
+        EqualsIgnoringAsciiCase(std::string_view(name).substr(start), text))
+      chosen.push_back(static_cast<std::uint32_t>(i));
+  }
 }
 
 std::vector<std::string> SelectByExtension(std::span<const std::string> names,
@@ -46,7 +62,7 @@ bool MayStart(std::string_view text, std::int32_t count) {
 }
 
 void HandleExtensionChange(ExtensionWindow& window, std::span<const std::string> reserved,
-                           std::vector<std::string>& selected) {
+                           Selection& selected) {
   // Emptying the box runs this handling again, nested, for the empty text;
   // the steps below still run afterwards and read the box afresh, so the
   // outcome is that of the empty text.
@@ -56,8 +72,8 @@ void HandleExtensionChange(ExtensionWindow& window, std::span<const std::string>
   selected.clear();
   // Asked for even when the text is empty: the first request is what makes
   // the file list read its folder.
-  const std::span<const std::string> names = window.ListedNames();
-  selected = SelectByExtension(names, window.Text());
+  const NameList listed = window.ListedNames();
+  SelectByExtension(listed, window.Text(), selected);
   const auto count = static_cast<std::int32_t>(selected.size());
 
   window.SetCountLabel(CountLabelText(window.Text(), count));

@@ -27,9 +27,24 @@ std::optional<std::size_t> FindReserved(std::string_view text,
 
 // The part after the first ".", or the whole name when it has none.
 std::string_view ExtensionPart(std::string_view name);
+// Where that part begins in the name.
+std::uint32_t ExtensionStart(std::string_view name);
 
-// The names, in their order, whose extension part equals the text after
-// ASCII lower-casing both.
+// The names of one reading of the file list, in display order, with where
+// each one's extension part begins, found once when the list was read.
+struct NameList {
+  std::span<const std::string> names;
+  std::span<const std::uint32_t> extension_starts;  // one per name
+};
+
+// The chosen names: their indices in the listed names, in list order.
+using Selection = std::vector<std::uint32_t>;
+
+// Fills `chosen` with the names whose extension part equals the text after
+// ASCII lower-casing both; it keeps its capacity from one keystroke to the next.
+void SelectByExtension(NameList listed, std::string_view text, Selection& chosen);
+
+// The same over bare names, the chosen names copied.
 std::vector<std::string> SelectByExtension(std::span<const std::string> names,
                                            std::string_view text);
 
@@ -51,16 +66,17 @@ class ExtensionWindow {
   virtual void SetText(std::string_view text) = 0;
   // The file list's names in display order; the first request makes the list
   // read its folder.
-  virtual std::span<const std::string> ListedNames() = 0;
+  virtual NameList ListedNames() = 0;
   virtual void SetCountLabel(std::string_view text) = 0;
   virtual void SetStartEnabled(bool enabled) = 0;
   virtual void SetProgressPosition(std::int32_t position) = 0;
 };
 
 // The whole change handling of the extension box: the length limit, the
-// reserved check, the selection into `selected`, the count label, the start
-// button and the bar's position. Empty `reserved` disables the check.
+// reserved check, the selection into `selected` (indices into the listed
+// names), the count label, the start button and the bar's position. Empty
+// `reserved` disables the check.
 void HandleExtensionChange(ExtensionWindow& window, std::span<const std::string> reserved,
-                           std::vector<std::string>& selected);
+                           Selection& selected);
 
 }  // namespace kestrova::engine

@@ -1,46 +1,221 @@
 #include "platform/collation.h"
 
+#include <unicode/ucol.h>
+#include <unicode/uset.h>
+
 #include <QByteArray>
-#include <QCollator>
 #include <QFile>
 #include <QLocale>
 #include <QString>
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <numeric>
+#include <optional>
+#include <utility>
 
 namespace kestrova::platform {
+namespace {
 
-void SortForDisplay(std::vector<std::string>& names) {
-  const QLocale locale;
-  QCollator collator(locale);
-  collator.setCaseSensitivity(Qt::CaseInsensitive);
-  // Qt's collator compares code points in the C locale and ignores the case
-  // setting there, so fold the case ourselves.
-  const bool fold = locale.language() == QLocale::C;
+struct CollatorCloser {
+  void operator()(UCollator* collator) const { ucol_close(collator); }
+};
+using Collator = std::unique_ptr<UCollator, CollatorCloser>;
 
-  // Making a collation key is the costly part of the sort, so each name's key
-  // is made once and the comparisons use the keys.
-  std::vector<QCollatorSortKey> keys;
-  keys.reserve(names.size());
-  for (const std::string& name : names) {
-    QString text = QFile::decodeName(QByteArray::fromRawData(name.data(), qsizetype(name.size())));
-    if (fold) text = text.toCaseFolded();
-    keys.push_back(collator.sortKey(text));
+// The collator Qt's QCollator makes for the locale with letter case ignored
+// (ICU in Debian's Qt): normalisation on, case and nothing finer ignored,
+// digits one by one, punctuation counted. None for the C locale, where Qt
+// compares code points.
+Collator OpenCollator(const QLocale& locale) {
+  if (locale.language() == QLocale::C) return nullptr;
+  const QByteArray name = locale.bcp47Name().replace(QLatin1Char('-'), QLatin1Char('_')).toLatin1();
+  UErrorCode status = U_ZERO_ERROR;
+  Collator collator(ucol_open(name.constData(), &status));
+  if (U_FAILURE(status)) return nullptr;
+  ucol_setAttribute(collator.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+  ucol_setAttribute(collator.get(), UCOL_STRENGTH, UCOL_SECONDARY, &status);
+  ucol_setAttribute(collator.get(), UCOL_NUMERIC_COLLATION, UCOL_OFF, &status);
+  ucol_setAttribute(collator.get(), UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+  return U_FAILURE(status) ? nullptr : std::move(collator);
+}
+
+using AsciiRanks = std::array<std::uint8_t, 128>;
+
+// For a locale whose collation tailors no ASCII character, each ASCII
+// character has one collation element or none, and only its primary weight
+// counts when case is ignored; so pure ASCII names order as the strings of
+// their characters' ranks. The ranks (0 for an ignorable character), or none
+// when the locale tailors ASCII (Danish "aa", Czech "ch", ...).
+std::optional<AsciiRanks> RanksOfAscii(const UCollator* collator) {
+  UErrorCode status = U_ZERO_ERROR;
+  USet* tailored = ucol_getTailoredSet(collator, &status);
+  if (U_FAILURE(status)) return std::nullopt;
+  // Tailored characters come as ranges, tailored sequences as strings.
+  bool touches_ascii = false;
+  for (std::int32_t i = 0; i < uset_getItemCount(tailored) && !touches_ascii; ++i) {
+    UChar32 start = 0, end = 0;
+    std::array<UChar, 64> text{};
+    const std::int32_t length =
+        uset_getItem(tailored, i, &start, &end, text.data(), std::int32_t(text.size()), &status);
+    if (U_FAILURE(status))
+      touches_ascii = true;
+    else if (length == 0)
+      touches_ascii = start < 0x80;
+    else
+      touches_ascii =
+          length > std::int32_t(text.size()) ||
+          std::any_of(text.begin(), text.begin() + length, [](UChar c) { return c < 0x80; });
+  }
+  uset_close(tailored);
+  if (touches_ascii) return std::nullopt;
+
+  std::array<char16_t, 127> chars{};
+  std::iota(chars.begin(), chars.end(), char16_t{1});
+  const auto order = [collator](char16_t a, char16_t b) {
+    return ucol_strcoll(collator, &a, 1, &b, 1);
+  };
+  std::stable_sort(chars.begin(), chars.end(),
+                   [&](char16_t a, char16_t b) { return order(a, b) == UCOL_LESS; });
+  AsciiRanks ranks{};
+  std::uint8_t rank = 0;
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    const char16_t c = chars[i];
+    if (ucol_strcoll(collator, &c, 1, nullptr, 0) == UCOL_EQUAL) continue;  // ignorable
+    if (rank == 0 || order(chars[i - 1], c) != UCOL_EQUAL) ++rank;
+    ranks[c] = rank;
+  }
+  return ranks;
+}
+
+// The sort keys of all names in one buffer, each ending in a NUL (a key
+// holds no other), so a million names cost one allocation rather than one
+// key object each.
+class SortKeys {
+ public:
+  SortKeys(const std::vector<std::string>& names, const QLocale& locale)
+      : collator_(OpenCollator(locale)) {
+    if (collator_ && std::all_of(names.begin(), names.end(), IsAscii))
+      ascii_ranks_ = RanksOfAscii(collator_.get());
+    starts_.reserve(names.size());
+    for (const std::string& name : names) {
+      starts_.push_back(keys_.size());
+      Append(name);
+    }
   }
 
-  std::vector<std::size_t> order(names.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  // Names that collate equal come in byte order, so the order is total.
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    const int by_key = keys[a].compare(keys[b]);
-    return by_key != 0 ? by_key < 0 : names[a] < names[b];
-  });
+  const char* key(std::size_t index) const { return keys_.data() + starts_[index]; }
 
-  std::vector<std::string> sorted;
-  sorted.reserve(names.size());
-  for (const std::size_t index : order) sorted.push_back(std::move(names[index]));
-  names = std::move(sorted);
+ private:
+  void Append(const std::string& name) {
+    if (!collator_) {
+      AppendCodePoints(name);
+      return;
+    }
+    if (ascii_ranks_) {
+      for (const char c : name) {
+        if (const std::uint8_t rank = (*ascii_ranks_)[std::size_t(c)]) keys_.push_back(char(rank));
+      }
+      keys_.push_back('\0');
+      return;
+    }
+    Decode(name);
+    const std::size_t at = keys_.size();
+    // A key is seldom longer than this; when it is, ICU says how long.
+    std::size_t room = 4 * text_.size() + 16;
+    for (;;) {
+      keys_.resize(at + room);
+      const auto length = std::size_t(
+          ucol_getSortKey(collator_.get(), text_.data(), std::int32_t(text_.size()),
+                          reinterpret_cast<std::uint8_t*>(keys_.data() + at), std::int32_t(room)));
+      if (length <= room) {
+        // The length counts the key's closing NUL.
+        keys_.resize(at + length);
+        return;
+      }
+      room = length;
+    }
+  }
+
+  // Qt's collator ignores the case setting in the C locale, so the case is
+  // folded here and the code points compared, which UTF-8's byte order does.
+  void AppendCodePoints(const std::string& name) {
+    if (IsAscii(name)) {
+      for (const char c : name) keys_.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+    } else {
+      const QByteArray folded =
+          QFile::decodeName(QByteArray::fromRawData(name.data(), qsizetype(name.size())))
+              .toCaseFolded()
+              .toUtf8();
+      keys_.append(folded.constData(), std::size_t(folded.size()));
+    }
+    keys_.push_back('\0');
+  }
+
+  static bool IsAscii(const std::string& name) {
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  }
+
+  // The name as the text shown for it: the file system's encoding decoded,
+  // what is not valid replaced. ASCII names, the common case, skip Qt.
+  void Decode(const std::string& name) {
+    text_.clear();
+    if (IsAscii(name)) {
+      text_.assign(name.begin(), name.end());
+      return;
+    }
+    const QString decoded =
+        QFile::decodeName(QByteArray::fromRawData(name.data(), qsizetype(name.size())));
+    text_.assign(reinterpret_cast<const char16_t*>(decoded.utf16()),
+                 reinterpret_cast<const char16_t*>(decoded.utf16()) + decoded.size());
+  }
+
+  Collator collator_;
+  // Set when every name is ASCII and the locale allows ranks for it.
+  std::optional<AsciiRanks> ascii_ranks_;
+  std::u16string text_;
+  std::string keys_;
+  std::vector<std::size_t> starts_;
+};
+
+// Puts names[order[i]] at i for every i, moving each name once.
+void Permute(std::vector<std::string>& names, std::vector<std::uint32_t>& order) {
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (order[i] == i) continue;
+    std::string held = std::move(names[i]);
+    std::size_t at = i;
+    for (;;) {
+      const std::size_t from = order[at];
+      order[at] = std::uint32_t(at);  // placed
+      if (from == i) {
+        names[at] = std::move(held);
+        break;
+      }
+      names[at] = std::move(names[from]);
+      at = from;
+    }
+  }
+}
+
+}  // namespace
+
+void SortForDisplay(std::vector<std::string>& names) {
+  std::vector<std::uint32_t> order(names.size());
+  std::iota(order.begin(), order.end(), std::uint32_t{0});
+  {
+    // Making a collation key is the costly part of the sort, so each name's
+    // key is made once; the keys are freed as soon as the order is known.
+    const SortKeys keys(names, QLocale());
+    // Names that collate equal come in byte order, so the order is total.
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      const int by_key = std::strcmp(keys.key(a), keys.key(b));
+      return by_key != 0 ? by_key < 0 : names[a] < names[b];
+    });
+  }
+  Permute(names, order);
 }
 
 }  // namespace kestrova::platform

@@ -124,8 +124,17 @@ std::span<const std::string> FileListBox::names() {
   return model_->names();
 }
 
+engine::NameList FileListBox::listedNames() {
+  const std::span<const std::string> listed = names();
+  return {listed, extension_starts_};
+}
+
 void FileListBox::reread() {
   read();
+}
+
+void FileListBox::rereadBetweenSteps(const std::function<void()>& between_steps) {
+  read(between_steps);
 }
 
 std::optional<std::string> FileListBox::selectedName() const {
@@ -139,7 +148,10 @@ void FileListBox::setShowGlyphs(bool on) {
   model_->setShowGlyphs(on);
 }
 
-void FileListBox::read() {
+void FileListBox::read(const std::function<void()>& between_steps) {
+  // The last reading's names go first, so that a large folder is never held twice.
+  model_->setNames({});
+  extension_starts_ = {};
   folder_ = platform::ListedFolder::Open(directory_);
   platform::ListingResult result = platform::ListFolder(*folder_);
   std::vector<std::string> names;
@@ -147,9 +159,13 @@ void FileListBox::read() {
   // number the files it happened to reach.
   if (result.ok()) {
     names = std::move(result.listing.files);
+    if (between_steps) between_steps();
     platform::SortForDisplay(names);
+    if (between_steps) between_steps();
   }
   read_ = true;
+  extension_starts_.reserve(names.size());
+  for (const std::string& name : names) extension_starts_.push_back(engine::ExtensionStart(name));
   model_->setNames(std::move(names));
   // Marks the current index as set, so that taking the focus does not make the
   // first row current, and leaves nothing selected.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/selection.h"
 #include "platform/listed_folder.h"
 
 namespace kestrova::widgets {
@@ -35,6 +36,8 @@ class FileListBox : public QListView {
 
   // The names in display order, raw bytes. The first request reads the folder.
   std::span<const std::string> names();
+  // The same names with where each one's extension part begins.
+  engine::NameList listedNames();
   bool hasBeenRead() const { return read_; }
   // The folder as opened for the last reading, null before the first: a run
   // renames the names listed in this very folder.
@@ -43,6 +46,10 @@ class FileListBox : public QListView {
   // Reads the folder again; like every reading it ends by raising changed()
   // and leaves no name selected.
   void reread();
+  // The same for a caller that must not be held long: a reading of a large
+  // folder takes a while, so `between_steps` runs between listing, sorting
+  // and showing.
+  void rereadBetweenSteps(const std::function<void()>& between_steps);
 
   // The selected name, if any.
   std::optional<std::string> selectedName() const;
@@ -71,13 +78,14 @@ class FileListBox : public QListView {
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
-  void read();
+  void read(const std::function<void()>& between_steps = {});
   void typeAhead(QKeyEvent* event);
   void selectRow(int row);
   // Called after input that may have moved the selection.
   void afterInput();
 
   FileNameModel* model_;
+  std::vector<std::uint32_t> extension_starts_;
   std::string directory_;
   std::shared_ptr<const platform::ListedFolder> folder_;
   bool read_ = false;

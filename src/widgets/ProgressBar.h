@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QProgressBar>
+#include <functional>
 
 #include "engine/progress_rule.h"
 
@@ -15,6 +16,22 @@ class ProgressBar : public QProgressBar, public engine::ProgressIndicator {
 
  public:
   static constexpr int kRepaintIntervalMs = 50;
+
+  // While one lives, the bar's steps move only its rule: Qt's widget is
+  // given the rule's range and value, and repainted, only when a paint is
+  // due and once when the run ends, since formatting and styling the bar
+  // at each of a million steps would cost more than the renames. After each
+  // of those paints `at_paint` runs.
+  class Run {
+   public:
+    Run(ProgressBar& bar, std::function<void()> at_paint);
+    ~Run();
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+   private:
+    ProgressBar& bar_;
+  };
 
   explicit ProgressBar(QWidget* parent = nullptr);
 
@@ -31,10 +48,12 @@ class ProgressBar : public QProgressBar, public engine::ProgressIndicator {
 
  private:
   void show_rule();
-  void paintWhenDue();
+  void afterStep();
 
   engine::ProgressRule rule_;
   QElapsedTimer since_paint_;
+  bool in_run_ = false;
+  std::function<void()> at_paint_;
 };
 
 }  // namespace kestrova::widgets

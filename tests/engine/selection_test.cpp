@@ -28,9 +28,19 @@ class FakeWindow : public ExtensionWindow {
     ++handler_runs;
     HandleExtensionChange(*this, kReserved, selected);
   }
-  std::span<const std::string> ListedNames() override {
-    if (!listed_) listed_ = folder_;
-    return *listed_;
+  NameList ListedNames() override {
+    if (!listed_) {
+      listed_ = folder_;
+      for (const std::string& name : folder_) starts_.push_back(ExtensionStart(name));
+    }
+    return {*listed_, starts_};
+  }
+
+  // The chosen names, looked up by their indices.
+  std::vector<std::string> SelectedNames() const {
+    std::vector<std::string> chosen;
+    for (const std::uint32_t index : selected) chosen.push_back(listed_.value().at(index));
+    return chosen;
   }
   void SetCountLabel(std::string_view text) override { label = text; }
   void SetStartEnabled(bool enabled) override { start_enabled = enabled; }
@@ -38,7 +48,7 @@ class FakeWindow : public ExtensionWindow {
 
   bool ListHasReadItsFolder() const { return listed_.has_value(); }
 
-  std::vector<std::string> selected;
+  Selection selected;
   std::string label;
   bool start_enabled = false;
   std::int32_t progress_position = 7;
@@ -47,6 +57,7 @@ class FakeWindow : public ExtensionWindow {
  private:
   std::vector<std::string> folder_;
   std::optional<std::vector<std::string>> listed_;
+  std::vector<std::uint32_t> starts_;
   std::string text_ = "Edit2";
 };
 
@@ -59,7 +70,7 @@ class ExtensionBoxTest : public ::testing::Test {
 
 TEST_F(ExtensionBoxTest, TypingSelectsMatchingNamesAndEnablesStart) {
   window.Type("txt");
-  EXPECT_THAT(window.selected, ElementsAre("a.txt", "b.TXT"));
+  EXPECT_THAT(window.SelectedNames(), ElementsAre("a.txt", "b.TXT"));
   EXPECT_EQ(window.label, "该工作目录中含（*.txt）文件：2 个");
   EXPECT_TRUE(window.start_enabled);
   EXPECT_EQ(window.progress_position, 0);
@@ -69,11 +80,11 @@ TEST_F(ExtensionBoxTest, TypingSelectsMatchingNamesAndEnablesStart) {
 TEST_F(ExtensionBoxTest, TypingEXEEmptiesTheBoxOnTheThirdLetter) {
   window.Type("e");
   window.Type("ex");
-  EXPECT_THAT(window.selected, ElementsAre("c.ex"));
+  EXPECT_THAT(window.SelectedNames(), ElementsAre("c.ex"));
   EXPECT_TRUE(window.start_enabled);
   window.Type("exe");
   EXPECT_EQ(window.Text(), "");
-  EXPECT_THAT(window.selected, IsEmpty());
+  EXPECT_THAT(window.SelectedNames(), IsEmpty());
   EXPECT_EQ(window.label, kEmptyLabel);
   EXPECT_FALSE(window.start_enabled);
 }
@@ -86,7 +97,7 @@ TEST_F(ExtensionBoxTest, EmptyingReentersOnceAndTheOuterRunEndsWithTheEmptyOutco
   // own steps must not leave the selection of "txt12" or of "txt" behind.
   EXPECT_EQ(window.handler_runs, runs_before + 2);
   EXPECT_EQ(window.Text(), "");
-  EXPECT_THAT(window.selected, IsEmpty());
+  EXPECT_THAT(window.SelectedNames(), IsEmpty());
   EXPECT_EQ(window.label, kEmptyLabel);
   EXPECT_FALSE(window.start_enabled);
 }
@@ -117,20 +128,19 @@ TEST(ExtensionBoxEdgeTest, EmptyTextCountsNamesEndingInTheirFirstDotButNeverStar
   FakeWindow window{{"a.", "b.txt", "c..", "d"}};
   window.Type("x");
   window.Type("");
-  EXPECT_THAT(window.selected, ElementsAre("a."));
+  EXPECT_THAT(window.SelectedNames(), ElementsAre("a."));
   EXPECT_EQ(window.label, "该工作目录中含（*.）文件：1 个");
   EXPECT_FALSE(window.start_enabled);
 }
 
 TEST(ExtensionBoxEdgeTest, EmptyReservedTableRefusesNothing) {
-  std::vector<std::string> selected;
   struct Window : FakeWindow {
     using FakeWindow::FakeWindow;
     void SetText(std::string_view) override { ADD_FAILURE() << "box emptied"; }
     std::string Text() override { return "exe"; }
   } window{{"a.exe"}};
-  HandleExtensionChange(window, {}, selected);
-  EXPECT_THAT(selected, ElementsAre("a.exe"));
+  HandleExtensionChange(window, {}, window.selected);
+  EXPECT_THAT(window.SelectedNames(), ElementsAre("a.exe"));
 }
 
 struct TypedCase {
@@ -149,7 +159,7 @@ TEST_P(ExtensionBoxTableTest, SelectsAndLabels) {
   FakeWindow window(c.folder);
   window.Type(c.typed);
   EXPECT_EQ(window.Text(), c.text_after);
-  EXPECT_EQ(window.selected, c.selected);
+  EXPECT_EQ(window.SelectedNames(), c.selected);
   EXPECT_EQ(window.label, c.label);
   EXPECT_EQ(window.start_enabled, !c.selected.empty() && !c.text_after.empty());
 }

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QCollator>
+#include <QFile>
 #include <QLocale>
 #include <QString>
 #include <algorithm>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -101,6 +104,146 @@ TEST(LargeCollationTest, KeepsEveryNameAndOrdersThemAll) {
   EXPECT_EQ(sorted, names);
   QLocale::setDefault(QLocale::system());
 }
+
+// The display sort as it was made with one QCollatorSortKey per name: the
+// order the contiguous keys must give exactly.
+std::vector<std::string> SortedWithQtKeys(std::vector<std::string> names) {
+  const QLocale locale;
+  QCollator collator(locale);
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  const bool fold = locale.language() == QLocale::C;
+  std::vector<QCollatorSortKey> keys;
+  for (const std::string& name : names) {
+    QString text = QFile::decodeName(QByteArray::fromRawData(name.data(), qsizetype(name.size())));
+    if (fold) text = text.toCaseFolded();
+    keys.push_back(collator.sortKey(text));
+  }
+  std::vector<std::size_t> order(names.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const int by_key = keys[a].compare(keys[b]);
+    return by_key != 0 ? by_key < 0 : names[a] < names[b];
+  });
+  std::vector<std::string> sorted;
+  for (const std::size_t index : order) sorted.push_back(names[index]);
+  return sorted;
+}
+
+// Names from pieces that collations treat differently: letter case, accents
+// composed and not, punctuation and spaces, digits, Han and kana, full-width
+// forms, letters outside the basic plane, ligatures, and bytes that are not UTF-8.
+std::vector<std::string> VariedNames() {
+  const std::vector<std::string> pieces = {"a",
+                                           "A",
+                                           "b",
+                                           "Z",
+                                           "z",
+                                           "e",
+                                           "\xc3\xa9",
+                                           "\xc3\x89",
+                                           "e\xcc\x81",
+                                           "\xc3\x9f",
+                                           "ss",
+                                           "\xc3\xa4",
+                                           "\xc3\xa5",
+                                           "o",
+                                           "\xc3\xb6",
+                                           "i",
+                                           "I",
+                                           "\xc4\xb1",
+                                           "\xc4\xb0",
+                                           "\xcf\x83",
+                                           "\xcf\x82",
+                                           "\xef\xac\x81",
+                                           "fi",
+                                           "0",
+                                           "1",
+                                           "9",
+                                           "10",
+                                           " ",
+                                           "-",
+                                           "_",
+                                           ".",
+                                           "~",
+                                           "(",
+                                           "'",
+                                           "中",
+                                           "阿",
+                                           "文",
+                                           "あ",
+                                           "ア",
+                                           "\xef\xbc\xa1",
+                                           "\xf0\x9f\x98\x80",
+                                           "\xf0\x90\x90\x80",
+                                           "\xff",
+                                           "\xfe",
+                                           "\xc3",
+                                           "IMG_",
+                                           "txt",
+                                           "TXT"};
+  std::mt19937 random(20240613);
+  std::vector<std::string> names;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name;
+    const int parts = 1 + int(random() % 5);
+    for (int p = 0; p < parts; ++p) name += pieces[random() % pieces.size()];
+    if (random() % 3 == 0) name += random() % 2 ? ".txt" : ".TXT";
+    names.push_back(name);
+  }
+  // Names equal once case is ignored, and exact duplicates of such pairs' bytes apart.
+  for (const char* pair : {"A.txt", "a.txt", "\xc3\x89t\xc3\xa9", "\xc3\xa9T\xc3\x89"})
+    names.push_back(pair);
+  return names;
+}
+
+// Folders whose names are all ASCII, the common case for large ones, sort by
+// the ranks of their characters where the locale tailors no ASCII; sequences
+// that some locales do tailor are among the pieces.
+std::vector<std::string> AsciiNames() {
+  const std::vector<std::string> pieces = {
+      "a",  "A", "aa", "AA", "b", "c",    "ch",   "CH", "cs",   "dz",   "ll",  "ij", "ss",
+      "th", "v", "w",  "z",  "Z", "0",    "1",    "9",  "10",   " ",    "-",   "_",  ".",
+      "~",  "(", "'",  "!",  "@", "\x01", "\x1f", "\t", "\x7f", "IMG_", "jpg", "JPG"};
+  std::mt19937 random(7);
+  std::vector<std::string> names;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name;
+    const int parts = 1 + int(random() % 5);
+    for (int p = 0; p < parts; ++p) name += pieces[random() % pieces.size()];
+    names.push_back(name);
+  }
+  return names;
+}
+
+class CollationAgreementTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override { QLocale::setDefault(QLocale(GetParam())); }
+  void TearDown() override { QLocale::setDefault(QLocale::system()); }
+};
+
+TEST_P(CollationAgreementTest, GivesTheOrderOfOneQtKeyPerName) {
+  std::vector<std::string> names = VariedNames();
+  const std::vector<std::string> expected = SortedWithQtKeys(names);
+  SortForDisplay(names);
+  ASSERT_EQ(names.size(), expected.size());
+  for (std::size_t i = 0; i < names.size(); ++i)
+    ASSERT_EQ(names[i], expected[i]) << "first difference at " << i;
+}
+
+TEST_P(CollationAgreementTest, GivesTheOrderOfOneQtKeyPerAsciiName) {
+  std::vector<std::string> names = AsciiNames();
+  const std::vector<std::string> expected = SortedWithQtKeys(names);
+  SortForDisplay(names);
+  ASSERT_EQ(names.size(), expected.size());
+  for (std::size_t i = 0; i < names.size(); ++i)
+    ASSERT_EQ(names[i], expected[i]) << "first difference at " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, CollationAgreementTest,
+                         ::testing::Values("C", "en_US", "zh_CN", "zh_TW", "de_DE", "sv_SE",
+                                           "tr_TR", "ja_JP", "fr_CA", "da_DK", "cs_CZ", "hu_HU",
+                                           "es_ES", "lt_LT", "cy_GB", "ru_RU"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace kestrova::platform
