@@ -296,11 +296,13 @@ void TForm1::Edit2Change() {
 
 void TForm1::TestButtonClick() {
   Guarded([this] {
-    // The names were listed in the folder the file list holds open; the run
-    // renames there and nowhere else.
-    const auto renamer = kestrova::platform::MakeNoReplaceRenamer(ui->FileListBox1->folder());
+    // The run renames in the folder the names were listed in and nowhere
+    // else: opened again here, it is refused unless it is that very folder.
+    const auto listed = ui->FileListBox1->folder();
+    const auto folder = listed ? listed->Reopen() : nullptr;
+    const auto renamer = kestrova::platform::MakeNoReplaceRenamer(folder);
     // The plan goes to the journal before the first rename, so the run can be undone.
-    const auto journal = kestrova::platform::MakeRunJournal(ui->FileListBox1->folder());
+    const auto journal = kestrova::platform::MakeRunJournal(folder);
     BoxSettings settings(*this);
     engine::RunOutcome outcome;
     {

@@ -9,14 +9,21 @@
 
 namespace kestrova::platform {
 
-// A folder held open from the moment its files are listed, so that what is
-// done to them later happens in that very folder, wherever its path leads by
-// then.
+// A folder held open while its files are listed and while they are renamed,
+// so that what is done to them happens in that very folder, wherever its path
+// leads by then. Between the two only its identity is kept: a removable
+// volume the window shows can still be unmounted.
 class ListedFolder {
  public:
   // Opens the folder at `path` (a link to a folder is followed, as a user
   // entering it would); error() tells why when it could not be opened.
   static std::shared_ptr<const ListedFolder> Open(const std::string& path);
+
+  // The same folder, closed: its path and identity only.
+  std::shared_ptr<const ListedFolder> Identity() const;
+  // Opens the path again for work in the folder. The result is still at its
+  // path only while the path leads to this very folder.
+  std::shared_ptr<const ListedFolder> Reopen() const;
 
   const std::string& path() const { return path_; }
   int error() const { return error_; }
@@ -24,7 +31,8 @@ class ListedFolder {
   // The open folder, for the calls relative to it; -1 when it is not open.
   int fd() const { return fd_.get(); }
 
-  // Whether the path still leads to this folder: the same device and inode.
+  // Whether the folder is open, and it and its path are the folder listed:
+  // the same device and inode.
   bool IsStillAtItsPath() const;
 
  private:

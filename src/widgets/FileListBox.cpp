@@ -152,8 +152,9 @@ void FileListBox::read(const std::function<void()>& between_steps) {
   // The last reading's names go first, so that a large folder is never held twice.
   model_->setNames({});
   extension_starts_ = {};
-  folder_ = platform::ListedFolder::Open(directory_);
-  platform::ListingResult result = platform::ListFolder(*folder_);
+  const auto listed = platform::ListedFolder::Open(directory_);
+  platform::ListingResult result = platform::ListFolder(*listed);
+  folder_ = listed->Identity();
   std::vector<std::string> names;
   // A folder that cannot be read shows as empty; a partial listing would
   // number the files it happened to reach.

@@ -39,8 +39,8 @@ class FileListBox : public QListView {
   // The same names with where each one's extension part begins.
   engine::NameList listedNames();
   bool hasBeenRead() const { return read_; }
-  // The folder as opened for the last reading, null before the first: a run
-  // renames the names listed in this very folder.
+  // The folder of the last reading, closed, null before the first: a run
+  // opens it again and renames the names listed only in this very folder.
   std::shared_ptr<const platform::ListedFolder> folder() const { return folder_; }
 
   // Reads the folder again; like every reading it ends by raising changed()

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -51,6 +52,29 @@ TEST_F(FileListTest, ListsFilesWithoutFoldersOrHiddenNames) {
   folder.AddFolder(".git");
   Open(folder.path());
   EXPECT_EQ(ToVector(list.names()), (Names{"a.dat", "b.txt"}));
+}
+
+// The descriptors of this process that lead to `folder`.
+int OpenDescriptorsOf(const std::string& folder) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error) == folder) ++count;
+  }
+  return count;
+}
+
+// A shown folder on a removable volume once stayed open, so the volume could
+// not be unmounted while the window showed it.
+TEST_F(FileListTest, KeepsTheFolderClosedBetweenReadings) {
+  folder.AddFile("a.txt");
+  Open(folder.path());
+  ASSERT_EQ(ToVector(list.names()), (Names{"a.txt"}));
+  EXPECT_EQ(OpenDescriptorsOf(folder.path()), 0);
+  ASSERT_NE(list.folder(), nullptr);
+  EXPECT_EQ(list.folder()->path(), folder.path());
+  EXPECT_FALSE(list.folder()->IsStillAtItsPath()) << "closed, it is nobody's to rename in";
+  EXPECT_TRUE(list.folder()->Reopen()->IsStillAtItsPath());
 }
 
 // A name that is not valid UTF-8 must reach the rename with its own bytes.
