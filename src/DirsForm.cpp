@@ -13,6 +13,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "Pictures.h"
 #include "SongFont.h"
 #include "UndoPrompt.h"
 #include "engine/selection.h"
@@ -73,9 +74,7 @@ void GiveFocus(QWidget* control) {
 // the button.
 class TForm1::CancelKeyFilter final : public QObject {
  public:
-  explicit CancelKeyFilter(TForm1& form) : QObject(&form), form_(form) {
-    qApp->installEventFilter(this);
-  }
+  explicit CancelKeyFilter(TForm1& form) : form_(form) { qApp->installEventFilter(this); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -108,9 +107,7 @@ class TForm1::CancelKeyFilter final : public QObject {
 // an edit box claims the key even when it has nothing to undo.
 class TForm1::UndoKeyFilter final : public QObject {
  public:
-  explicit UndoKeyFilter(TForm1& form) : QObject(&form), form_(form) {
-    qApp->installEventFilter(this);
-  }
+  explicit UndoKeyFilter(TForm1& form) : form_(form) { qApp->installEventFilter(this); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -131,6 +128,69 @@ class TForm1::UndoKeyFilter final : public QObject {
 };
 
 // The extension box's change handling reads and drives the window through this.
+// A click into the extension box lists the folder again, as the refresh
+// button does: the left button let go over the box.
+class TForm1::ExtensionBoxClick final : public QObject {
+ public:
+  explicit ExtensionBoxClick(TForm1& form) : form_(form) {
+    form.ui->Edit2->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    QLineEdit* box = form_.ui->Edit2;
+    if (watched == box && event->type() == QEvent::MouseButtonRelease && box->isEnabled()) {
+      const auto& mouse = static_cast<const QMouseEvent&>(*event);
+      if (mouse.button() == Qt::LeftButton && box->rect().contains(mouse.position().toPoint()))
+        form_.btnBrowseClick();
+    }
+    return false;
+  }
+
+ private:
+  TForm1& form_;
+};
+
+// The folder tree and the file list keep their heights at the bottom of their
+// columns and take the columns' widths.
+class TForm1::ColumnFit final : public QObject {
+ public:
+  explicit ColumnFit(TForm1& form) : form_(form) {
+    for (QWidget* column : {form.ui->Panel2, form.ui->Panel4}) {
+      column->installEventFilter(this);
+      form.FitListToColumn(column);
+    }
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) form_.FitListToColumn(static_cast<QWidget*>(watched));
+    return false;
+  }
+
+ private:
+  TForm1& form_;
+};
+
+// No default button: Enter presses only the focused button, and only with no
+// Shift, Ctrl or Alt held.
+class TForm1::ButtonEnter final : public QObject {
+ public:
+  explicit ButtonEnter(TForm1& form) {
+    for (QPushButton* button :
+         {form.ui->btnBrowse, form.ui->TestButton, form.ui->CreateButton, form.ui->SelectButton})
+      button->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+    return enter && HasShiftCtrlOrAlt(key);
+  }
+};
+
 class TForm1::ExtensionBox final : public engine::ExtensionWindow {
  public:
   explicit ExtensionBox(TForm1& form) : form_(form) {}
@@ -202,6 +262,7 @@ void TForm1::ApplyFontAndFrame() {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setFont(kestrova::SongFont(12));
+  kestrova::RegisterPictures();
   const QString icon = QStringLiteral(":/res/kestrova.png");
   if (QFile::exists(icon)) setWindowIcon(QIcon(icon));
   // The position is that of the frame; uic sets only the inner size.
@@ -223,10 +284,7 @@ void TForm1::ArrangePanels() {
   layout->addAligned(ui->Panel5, widgets::Align::Client, 0);
   ui->Splitter1->attach(layout, ui->Panel2, ui->Panel5);
   ui->Splitter2->attach(layout, ui->Panel4, ui->Panel5);
-  ui->Panel2->installEventFilter(this);
-  ui->Panel4->installEventFilter(this);
-  FitListToColumn(ui->Panel2);
-  FitListToColumn(ui->Panel4);
+  filters_.push_back(std::make_unique<ColumnFit>(*this));
 }
 
 void TForm1::ConnectHandlers() {
@@ -247,15 +305,11 @@ void TForm1::ConnectHandlers() {
   connect(ui->SelectButton, &QPushButton::clicked, this, &TForm1::SelectButtonClick);
 
   // A click into the extension box lists the folder again, as the refresh button does.
-  ui->Edit2->installEventFilter(this);
+  filters_.push_back(std::make_unique<ExtensionBoxClick>(*this));
 
-  new CancelKeyFilter(*this);
-  new UndoKeyFilter(*this);
-
-  // No default button: Enter presses only the focused button, and only with
-  // no Shift, Ctrl or Alt held.
-  for (QPushButton* button : {ui->btnBrowse, ui->TestButton, ui->CreateButton, ui->SelectButton})
-    button->installEventFilter(this);
+  filters_.push_back(std::make_unique<CancelKeyFilter>(*this));
+  filters_.push_back(std::make_unique<UndoKeyFilter>(*this));
+  filters_.push_back(std::make_unique<ButtonEnter>(*this));
 }
 
 void TForm1::FormCreate() {
@@ -419,32 +473,4 @@ void TForm1::FitListToColumn(QWidget* column) {
   // Inside the panel's edge, at the bottom of the column, the column's width.
   const int edge = ui->Panel2->frameWidth();
   list->setGeometry(edge, column->height() - edge - height, column->width() - 2 * edge, height);
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  switch (event->type()) {
-    case QEvent::Resize:
-      if (watched == ui->Panel2 || watched == ui->Panel4)
-        FitListToColumn(static_cast<QWidget*>(watched));
-      break;
-    case QEvent::MouseButtonRelease:
-      // A click is the left button let go over the box.
-      if (watched == ui->Edit2 && ui->Edit2->isEnabled()) {
-        const auto& mouse = static_cast<const QMouseEvent&>(*event);
-        if (mouse.button() == Qt::LeftButton &&
-            ui->Edit2->rect().contains(mouse.position().toPoint()))
-          btnBrowseClick();
-      }
-      break;
-    case QEvent::KeyPress:
-      if (qobject_cast<QPushButton*>(watched)) {
-        const auto& key = static_cast<const QKeyEvent&>(*event);
-        const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
-        if (enter && HasShiftCtrlOrAlt(key)) return true;
-      }
-      break;
-    default:
-      break;
-  }
-  return QWidget::eventFilter(watched, event);
 }

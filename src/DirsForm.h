@@ -52,12 +52,14 @@ class TForm1 : public QWidget {
  protected:
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   class ExtensionBox;
   class BoxSettings;
   class CancelKeyFilter;
+  class ExtensionBoxClick;
+  class ColumnFit;
+  class ButtonEnter;
   class UndoKeyFilter;
 
   void ApplyFontAndFrame();
@@ -69,6 +71,9 @@ class TForm1 : public QWidget {
   void FitListToColumn(QWidget* column);
 
   std::unique_ptr<Ui::TForm1> ui;
+  // One event filter a job; declared after the controls, so they go first and
+  // never see a control of a window half gone.
+  std::vector<std::unique_ptr<QObject>> filters_;
   QPointer<QWidget> help_;
 
   // Indices into the file list's names of its last reading.

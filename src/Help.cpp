@@ -9,21 +9,12 @@
 #include <QUrl>
 #include <array>
 
+#include "Pictures.h"
 #include "SongFont.h"
 #include "error_display.h"
 #include "ui_Help.h"
 
 TForm2* Form2 = nullptr;
-
-// The pictures are compiled into the static kestrova_ui library, whose resource
-// object nothing else refers to; registering them here, before main runs, links
-// them into every program that has the help window, and the main window finds
-// its icon when it is created first.
-static int RegisterPictures() {
-  Q_INIT_RESOURCE(kestrova);
-  return 0;
-}
-[[maybe_unused]] static const int picturesRegistered = RegisterPictures();
 
 namespace {
 
@@ -93,6 +84,7 @@ TForm2::TForm2(QWidget* mainWindow)
   // The main window is its transient parent, so the window manager keeps this
   // one above it.
   setWindowModality(Qt::WindowModal);
+  kestrova::RegisterPictures();
   ui->setupUi(this);
   // The position is that of the frame; uic sets only the inner size.
   move(260, 124);

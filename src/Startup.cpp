@@ -12,6 +12,7 @@
 
 #include "DirsForm.h"
 #include "Help.h"
+#include "Pictures.h"
 #include "UndoPrompt.h"
 #include "error_display.h"
 #include "platform/instance_guard.h"
@@ -54,6 +55,7 @@ QPalette LightPalette() {
 
 void PrepareApplication(QApplication& app, QTranslator& qt_texts) {
   QCoreApplication::setApplicationName(QStringLiteral("Kestrova"));
+  RegisterPictures();
   // The window belongs to its menu entry: docks group it under the entry's
   // icon and name (the Wayland app id; the X11 class is the entry's
   // StartupWMClass).
@@ -92,16 +94,18 @@ int RunKestrova(const std::function<int()>& event_loop, const StartPlace& start)
   // Before the window reads its folder, which an undo may change.
   OfferUndoOfCutShortRun();
 
+  // Both windows live for the loop and go in the reverse order of their making.
   auto main_window = std::make_unique<TForm1>(nullptr, start.folder, start.extension);
+  auto help_window = std::make_unique<TForm2>(main_window.get());
+  main_window->setHelpWindow(help_window.get());
   Form1 = main_window.get();
-  // A window of its own that the main window owns, so it goes with it.
-  Form2 = new TForm2(Form1);
-  Form1->setHelpWindow(Form2);
-  Form1->show();
+  Form2 = help_window.get();
+  main_window->show();
   const int result = event_loop ? event_loop() : QApplication::exec();
-  main_window.reset();
   Form1 = nullptr;
   Form2 = nullptr;
+  help_window.reset();
+  main_window.reset();
   return result;
 }
 
