@@ -17,11 +17,13 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "../platform/temp_folder.h"
+#include "../support/dialog_answer.h"
 #include "DirsForm.h"
 #include "error_display.h"
 #include "folder_snapshot.h"
@@ -30,6 +32,7 @@ namespace kestrova::reliability {
 namespace {
 
 using Listing = std::map<std::string, std::string>;
+using kestrova::testing::ScopedDialogAnswer;
 
 const Listing kUntouched = {
     {"a.txt", "file:alpha"}, {"b.txt", "file:bravo"}, {"c.txt", "file:charlie"}};
@@ -145,6 +148,7 @@ const std::vector<BadInput> kRunInputs = {
 
 class WindowInput : public ::testing::TestWithParam<BadInput> {
  protected:
+  std::optional<ScopedDialogAnswer> answer_;  // every box answered by the test
   void SetUp() override {
     QCoreApplication::setApplicationName(QStringLiteral("Kestrova"));
     WriteFile(work_ + "/a.txt", "alpha");
@@ -155,10 +159,10 @@ class WindowInput : public ::testing::TestWithParam<BadInput> {
     root_before_ = Snapshot(root_.path());
     sibling_before_ = Snapshot(sibling_);
 
-    Dialogs::answer = [this](QMessageBox& box) {
+    answer_.emplace([this](QMessageBox& box) {
       dialogs_.push_back({box.windowTitle(), box.text()});
       return QMessageBox::Ok;
-    };
+    });
     previous_folder_ = std::filesystem::current_path();
     std::filesystem::current_path(work_);
     window_ = std::make_unique<TForm1>();
@@ -168,7 +172,6 @@ class WindowInput : public ::testing::TestWithParam<BadInput> {
 
   void TearDown() override {
     window_.reset();
-    Dialogs::answer = nullptr;
     std::filesystem::current_path(previous_folder_);
   }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <thread>
 
+#include "../support/dialog_answer.h"
 #include "error_display.h"
 #include "widgets/FileListBox.h"
 #include "widgets/ProgressBar.h"
@@ -53,16 +54,14 @@ class AtFirstPaint : public QObject {
 
 class BusyRunTest : public WindowFixture<> {
  protected:
+  std::optional<ScopedDialogAnswer> answer_;  // every box answered by the test
   void SetUp() override {
-    Dialogs::answer = [this](QMessageBox& box) {
+    answer_.emplace([this](QMessageBox& box) {
       dialog_texts_.push_back(box.text());
       return QMessageBox::Ok;
-    };
+    });
   }
-  void TearDown() override {
-    WindowFixture::TearDown();
-    Dialogs::answer = nullptr;
-  }
+  void TearDown() override { WindowFixture::TearDown(); }
 
   // Opens the window on `files` .txt files with txt typed, ready to start.
   void OpenReady(int files) {
@@ -209,10 +208,10 @@ TEST_P(BusyRunEndTest, QtsBarShowsTheRuleWhenTheDialogOpens) {
   Control<QLineEdit>("Edit4")->setText(GetParam().width);
   bar_ = Control<ProgressBar>("ProgressBar1");
   int value_at_dialog = -1;
-  Dialogs::answer = [&](QMessageBox&) {
+  const ScopedDialogAnswer answer([&](QMessageBox&) {
     value_at_dialog = bar_->value();
     return QMessageBox::Ok;
-  };
+  });
   Control<QPushButton>("TestButton")->click();
   EXPECT_EQ(value_at_dialog, GetParam().value);
   EXPECT_EQ(bar_->value(), GetParam().value);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/dialog_answer.h"
 #include "engine/integer_text.h"
 #include "qt_printers.h"
 
@@ -73,9 +74,10 @@ class PicturedButtonsStyle : public QProxyStyle {
 
 class Boxes : public ::testing::Test {
  protected:
+  std::optional<ScopedDialogAnswer> answer_;  // every box answered by the test
   void SetUp() override {
     QCoreApplication::setApplicationName(QStringLiteral("Kestrova"));
-    Dialogs::answer = [this](QMessageBox& box) {
+    answer_.emplace([this](QMessageBox& box) {
       QStringList buttons;
       bool pictures = false;
       for (QAbstractButton* button : box.buttons()) {
@@ -87,9 +89,8 @@ class Boxes : public ::testing::Test {
       escape_is_default_ = box.escapeButton() != nullptr &&
                            box.escapeButton() == static_cast<QAbstractButton*>(box.defaultButton());
       return QMessageBox::Ok;
-    };
+    });
   }
-  void TearDown() override { Dialogs::answer = nullptr; }
 
   std::vector<Shown> shown_;
   bool escape_is_default_ = false;

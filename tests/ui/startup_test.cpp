@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "../platform/temp_folder.h"
+#include "../support/dialog_answer.h"
 #include "CommandLine.h"
 #include "DirsForm.h"
 #include "Help.h"
@@ -81,7 +82,6 @@ class Startup : public ::testing::Test {
   }
 
   void TearDown() override {
-    Dialogs::answer = nullptr;
     if (first_copy_.state() != QProcess::NotRunning) EndFirstCopy();
     qputenv("XDG_RUNTIME_DIR", previous_runtime_);
   }
@@ -114,11 +114,11 @@ class Startup : public ::testing::Test {
 TEST_F(Startup, ASecondCopyWarnsAndOpensNoWindow) {
   StartFirstCopy();
   std::vector<ShownBox> shown;
-  Dialogs::answer = [&](QMessageBox& box) {
+  const ScopedDialogAnswer answer([&](QMessageBox& box) {
     shown.push_back({box.windowTitle(), box.text(), box.icon(), box.buttons().size(),
                      box.standardButtons(), box.parentWidget() == nullptr});
     return QMessageBox::Ok;
-  };
+  });
   bool looped = false;
   const int result = RunKestrova([&] {
     looped = true;
@@ -146,10 +146,10 @@ TEST_F(Startup, ASecondCopyWarnsAndOpensNoWindow) {
 TEST_F(Startup, ASecondCopyGivenAFolderStillOnlyWarns) {
   StartFirstCopy();
   std::vector<QString> shown;
-  Dialogs::answer = [&](QMessageBox& box) {
+  const ScopedDialogAnswer answer([&](QMessageBox& box) {
     shown.push_back(box.text());
     return QMessageBox::Ok;
-  };
+  });
   std::vector<std::string> args{"kestrova", folder_.path()};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
@@ -167,10 +167,10 @@ TEST_F(Startup, ASecondCopyGivenAFolderStillOnlyWarns) {
 TEST_F(Startup, ANewCopyStartsAfterTheFirstHasEnded) {
   StartFirstCopy();
   EndFirstCopy();
-  Dialogs::answer = [](QMessageBox& box) {
+  const ScopedDialogAnswer answer([](QMessageBox& box) {
     ADD_FAILURE() << "unexpected box: " << box.text().toStdString();
     return QMessageBox::Ok;
-  };
+  });
   bool looped = false;
   const int result = RunKestrova([&] {
     looped = true;
@@ -411,6 +411,7 @@ TEST(CommandLinePaths, ABadPathIsNamedWithItsReason) {
 // window's folder compared against the process's own current folder.
 class StartOnPath : public Startup {
  protected:
+  std::optional<ScopedDialogAnswer> answer_;  // every box answered by the test
   void SetUp() override {
     Startup::SetUp();
     here_ = folder_.AddFolder("here");
@@ -420,10 +421,10 @@ class StartOnPath : public Startup {
       folder_.AddFile(std::string("there/") + name, name);
     previous_folder_ = std::filesystem::current_path();
     std::filesystem::current_path(here_);
-    Dialogs::answer = [this](QMessageBox& box) {
+    answer_.emplace([this](QMessageBox& box) {
       shown_.push_back(box.windowTitle() + QStringLiteral(" | ") + box.text());
       return QMessageBox::Ok;
-    };
+    });
   }
   void TearDown() override {
     std::filesystem::current_path(previous_folder_);

@@ -25,12 +25,14 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "../support/dialog_answer.h"
 #include "DirsForm.h"
 #include "error_display.h"
 #include "widgets/DirectoryListBox.h"
@@ -40,7 +42,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using kestrova::Dialogs;
+using kestrova::testing::ScopedDialogAnswer;
 using kestrova::widgets::DirectoryListBox;
 using kestrova::widgets::FileListBox;
 using kestrova::widgets::ProgressBar;
@@ -123,21 +125,21 @@ void TypeText(QWidget* widget, const QString& text) {
 // on it, and every message box recorded and closed with OK.
 class WorkflowTest : public ::testing::Test {
  protected:
+  std::optional<ScopedDialogAnswer> answer_;  // every box answered by the test
   void SetUp() override {
     QCoreApplication::setApplicationName(QStringLiteral("Kestrova"));
     ASSERT_TRUE(temp_.isValid());
     root_ = QFileInfo(temp_.path()).canonicalFilePath().toStdString();
     previous_folder_ = QDir::currentPath();
-    Dialogs::answer = [this](QMessageBox& box) {
+    answer_.emplace([this](QMessageBox& box) {
       shown_.push_back({box.windowTitle(), box.text(), box.icon(), ButtonTexts(box)});
       if (on_dialog_) on_dialog_();
       return QMessageBox::Ok;
-    };
+    });
   }
 
   void TearDown() override {
     window_.reset();
-    Dialogs::answer = nullptr;
     QDir::setCurrent(previous_folder_);
   }
 
