@@ -12,9 +12,9 @@ AlignLayout::AlignLayout(QWidget* parent) : QLayout(parent) {
 
 AlignLayout::~AlignLayout() = default;
 
-void AlignLayout::addAligned(QWidget* widget, Align align, int extent) {
+void AlignLayout::addAligned(QWidget* widget, Align side, int extent) {
   addChildWidget(widget);
-  entries_.push_back({std::make_unique<QWidgetItem>(widget), align, extent});
+  entries_.push_back({std::make_unique<QWidgetItem>(widget), side, extent});
   invalidate();
 }
 

@@ -23,7 +23,7 @@ class AlignLayout : public QLayout {
   ~AlignLayout() override;
 
   // extent: the height of a bar, the width of a column; ignored for Client.
-  void addAligned(QWidget* widget, Align align, int extent);
+  void addAligned(QWidget* widget, Align side, int extent);
   int extent(QWidget* widget) const;
   // Applies the new extent at once.
   void setExtent(QWidget* widget, int extent);

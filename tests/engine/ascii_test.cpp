@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"NonAsciiLatinUnchanged", "\xC0\xE0", "\xC0\xE0", "\xC0\xE0"},
         {"EmbeddedNul", std::string("a\0b", 3), std::string("A\0B", 3), std::string("a\0b", 3)},
     }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct EqualsCase {
   const char* name;
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Pairs, EqualsIgnoringAsciiCaseTest,
                              {"GbkTrailBytes", "\x81\x41", "\x81\x61", true},
                              {"HighBytesThirtyTwoApart", "\xC0", "\xE0", false},
                          }),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace kestrova::engine

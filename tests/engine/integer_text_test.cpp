@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Decimal, ParseIntegerTest,
                              {"Letters", "abc", std::nullopt},
                              {"FullWidthDigit", "３", std::nullopt},
                          }),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Hexadecimal, ParseIntegerTest,
                          ::testing::ValuesIn(std::vector<ParseCase>{
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Hexadecimal, ParseIntegerTest,
                              {"HexDigitsWithoutPrefix", "1F", std::nullopt},
                              {"PrefixAfterZeroPad", "00x10", std::nullopt},
                          }),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Spaces, ParseIntegerTest,
                          ::testing::ValuesIn(std::vector<ParseCase>{
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Spaces, ParseIntegerTest,
                              {"TrailingLetter", "42a", std::nullopt},
                              {"TrailingNul", std::string("42\0", 3), std::nullopt},
                          }),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ConversionErrorTest, MessageQuotesTheTextAsTyped) {
   const ConversionError error("  abc");

@@ -124,7 +124,7 @@ TEST(Journal, HeaderAloneReadsFromTheStartOfTheFile) {
 // A folder in memory: name -> inode.
 class MemoryFolder final : public FolderView {
  public:
-  explicit MemoryFolder(std::map<std::string, std::uint64_t> files) : files(std::move(files)) {}
+  explicit MemoryFolder(std::map<std::string, std::uint64_t> held) : files(std::move(held)) {}
   std::optional<FileId> Find(const std::string& name) override {
     const auto it = files.find(name);
     if (it == files.end()) return std::nullopt;

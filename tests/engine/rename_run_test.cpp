@@ -450,7 +450,7 @@ INSTANTIATE_TEST_SUITE_P(Names, HiddenNameTest,
                              {"NumberAloneWithoutIdentifier", "", true, "1", false},
                              {"IdentifierAloneNoNumber", "x", true, "0", false},
                          }),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // When several refusals apply, the one shown is the first of: the width, the
 // identifier's characters, a hidden name, a moved folder, a conflict.
@@ -493,7 +493,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"FolderBeforeConflict", "3", "A-", true, "A-000.txt", RunStatus::FolderChanged},
         {"ConflictAlone", "3", "A-", false, "A-000.txt", RunStatus::Conflict},
     }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct ParseOrderCase {
   const char* name;
@@ -528,7 +528,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ParseOrderTest,
                              {"BothBad", "w", "s", "'w' is not a valid integer value"},
                              {"EmptyStart", "3", "", "'' is not a valid integer value"},
                          }),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Records what the run asks of the renamer, and succeeds.
 class RecordingRenamer : public FolderRenamer {
@@ -572,7 +572,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"NameTooLong", {RenameError::NameTooLong, {}}, "文件名太长"},
         {"OtherUsesSystemWords", {RenameError::Other, "设备上没有空间"}, "设备上没有空间"},
     }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 std::vector<FailedRename> Failures(int count) {
   std::vector<FailedRename> failures;

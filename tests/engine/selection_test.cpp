@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
          {"x.\xB0\xA1"},
          "该工作目录中含（*.\xB0\xA1）文件：1 个"},
     }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct ReservedCase {
   const char* name;
@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, FindReservedTest,
                              {"Longer", "exes", std::nullopt},
                              {"SpaceAfter", "exe ", std::nullopt},
                          }),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(FindReservedTest, TableOrderDecides) {
   const std::vector<std::string> table = {"AB", "TXT", "TXT"};
@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Names, ExtensionPartTest,
                              {"LeadingDot", ".txt", "txt"},
                              {"Empty", "", ""},
                          }),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(LabelTextTest, TotalShowsStarDotStar) {
   EXPECT_EQ(TotalLabelText(12), "该工作目录中含（*.*）文件：12 个");

@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FixedControl{"Image1", "QLabel", {16, 248, 41, 37}},
                       FixedControl{"Image2", "QLabel", {62, 296, 305, 21}},
                       FixedControl{"Button1", "QPushButton", {376, 252, 51, 25}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct LabelRow {
   const char* name;
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         LabelRow{"Label2", QStringLiteral("免费软件"), {232, 255}, QColor(0, 128, 0), 12, false},
         LabelRow{
             "Label3", QStringLiteral(KESTROVA_HOMEPAGE), {64, 276}, QColor(0, 0, 255), 12, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(HelpWindow, Label3ShowsAHandPointer) {
   EXPECT_EQ(control<QLabel>("Label3")->cursor().shape(), Qt::PointingHandCursor);
@@ -284,7 +284,7 @@ TEST_P(HelpUsageText, LineReadsExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Memo1, HelpUsageText, ::testing::ValuesIn(kUsageLines),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(HelpWindow, UsageTextHasSeventeenLinesAndNothingMore) {
   auto* memo = control<QPlainTextEdit>("Memo1");
@@ -348,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, HelpKey,
                                            KeyRow{"EscInText", "Memo1", Qt::Key_Escape, false},
                                            KeyRow{"EnterOnButton", "Button1", Qt::Key_Return, true},
                                            KeyRow{"EscOnButton", "Button1", Qt::Key_Escape, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Modal to the main window, which keeps its look (nothing is drawn greyed).
 TEST_F(HelpWindow, IsModalToTheMainWindowAndStaysUsable) {
@@ -395,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  QTest::keyClick(button, Qt::Key_Space);
                                }},
                       CloseRow{"TitleBarCloseButton", [](TForm2& form) { form.close(); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(HelpWindow, ClickOnTheAddressAsksTheDesktopToOpenIt) {
   UrlCatcher catcher;

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
          {"a.txt", "\xfe.txt", "\xff.txt"}},
         {"Empty", "en_US", {}, {}},
     }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Enough names to be sorted in several slices and merged.
 TEST(LargeCollationTest, KeepsEveryNameAndOrdersThemAll) {
@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Locales, CollationAgreementTest,
                          ::testing::Values("C", "en_US", "zh_CN", "zh_TW", "de_DE", "sv_SE",
                                            "tr_TR", "ja_JP", "fr_CA", "da_DK", "cs_CZ", "hu_HU",
                                            "es_ES", "lt_LT", "cy_GB", "ru_RU"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& row) { return std::string(row.param); });
 
 }  // namespace
 }  // namespace kestrova::platform

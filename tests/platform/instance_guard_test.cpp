@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(InstanceGuard, UnsafeFolderTest,
                              {"LinkToAPrivateFolder", 0700, true},
                              {"Missing", 0, false, false},
                          }),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(InstanceGuardWithoutFolderTest, IsUnavailable) {
   const InstanceGuard guard = InstanceGuard::Acquire("");

@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Listing, UnreadableFolderTest,
                              {"AFile", "plain.txt", ENOTDIR},
                              {"UnderAFile", "plain.txt/sub", ENOTDIR},
                          }),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // What happens to a folder after it was opened for listing, and whether its
 // path still leads to it.
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
          },
          false},
     }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ListedFolderTest, AFolderThatCannotBeOpenedGivesItsError) {
   TempFolder base;
@@ -251,10 +251,10 @@ INSTANTIATE_TEST_SUITE_P(Listing, EntryKindTest,
                              {"link-to-dir", DT_LNK, posix::EntryKind::Folder},
                              {"dangling", DT_LNK, posix::EntryKind::File},
                          }),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
+                         [](const auto& row) {
+                           std::string name = row.param.name;
                            std::replace(name.begin(), name.end(), '-', '_');
-                           return name + (info.param.d_type == DT_LNK ? "_Link" : "_Unknown");
+                           return name + (row.param.d_type == DT_LNK ? "_Link" : "_Unknown");
                          });
 
 }  // namespace

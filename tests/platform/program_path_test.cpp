@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(ProgramPath, ProgramPathTest,
                              {"NoFolder", "kestrova", "."},
                              {"Unknown", "", ""},
                          }),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace kestrova::platform

@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A NUL would otherwise end the name early and give "b.txt".
         {"NameHoldingANul", std::string("b.txt\0.x", 8), true, RenameError::Other},
     }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // ------------------------------------------------------------------ the seam
 
@@ -282,8 +282,8 @@ TEST_P(FlagRefusedTest, LinksTheNewNameAndRemovesTheOld) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Renamer, FlagRefusedTest, ::testing::Values(EINVAL, ENOSYS),
-                         [](const auto& info) {
-                           return std::string(info.param == EINVAL ? "EINVAL" : "ENOSYS");
+                         [](const auto& row) {
+                           return std::string(row.param == EINVAL ? "EINVAL" : "ENOSYS");
                          });
 
 TEST_F(FallbackTest, LinkFindingTheTargetReportsItAndChangesNothing) {
@@ -405,7 +405,7 @@ TEST_P(NoLinksTest, TargetAppearingBeforeAnyCallIsNeverReplaced) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Renamer, NoLinksTest, ::testing::ValuesIn(kNoLinks),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // The same for the link way, where the file system refuses only the flag.
 TEST_F(FallbackTest, LinkWayTargetAppearingBeforeAnyCallIsNeverReplaced) {
@@ -468,7 +468,7 @@ INSTANTIATE_TEST_SUITE_P(Renamer, FailingWayTest,
                              {"OldNameStays", 0, "a.txt", 0},
                              {"RenameOverThePlaceholderFails", ENOSYS, nullptr, EXDEV},
                          }),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A dangling link is a name taken: following it would create its target instead.
 TEST_F(FallbackTest, WithoutHardLinksADanglingLinkCountsAsATarget) {
@@ -545,7 +545,7 @@ INSTANTIATE_TEST_SUITE_P(Renamer, PlaceholderTakenTest,
                              {"ReplacedAfterAFailedRename", 5, true, ReplaceB},
                              {"WrittenAfterAFailedRename", 5, true, WriteIntoB},
                          }),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct StopRow {
   const char* name;
@@ -594,7 +594,7 @@ INSTANTIATE_TEST_SUITE_P(Renamer, StopTest,
                              {"Link_EMLINK", EINVAL, EMLINK, kUpToLink},
                              {"Link_EINVAL", EINVAL, EINVAL, kUpToLink},
                          }),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct ErrnoRow {
   const char* name;
@@ -632,7 +632,7 @@ INSTANTIATE_TEST_SUITE_P(Renamer, ErrnoMappingTest,
                              {"EIO", EIO, RenameError::Other},
                              {"EBUSY", EBUSY, RenameError::Other},
                          }),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace kestrova::platform

@@ -50,8 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"vfat", false},       {"exfat", false},   {"ntfs3", false},   {"nfs4", false},
         {"fuse.sshfs", false}, {"iso9660", false}, {"fuse", false},    {"", false},
     }),
-    [](const auto& info) {
-      std::string name = info.param.fs_type;
+    [](const auto& row) {
+      std::string name = row.param.fs_type;
       std::replace(name.begin(), name.end(), '.', '_');
       return name.empty() ? std::string("empty") : name;
     });
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"Zram", "ext4", "/dev/zram1", "/var/cache", false, VolumeKind::Ram},
         {"Ramfs", "ramfs", "none", "/mnt/ram", false, VolumeKind::Ram},
     }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct EntryTextRow {
   const char* name;
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"Optical", Make("/media/cdrom", VolumeKind::Optical, "DISC"), "/media/cdrom [DISC]"},
         {"Ram", Make("/var/cache", VolumeKind::Ram), "/var/cache []"},
     }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct PathRow {
   const char* name;
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Volumes, VolumeOfPathTest,
                              {"LookalikeName", "/media/usbx", "/"},
                              {"Relative", "home", nullptr},
                          }),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(VolumeOfPathWithoutVolumesTest, FindsNone) {
   EXPECT_EQ(VolumeOfPath({}, "/home"), nullptr);

@@ -455,7 +455,7 @@ TEST_P(FaultDuringRun, IsReportedAndReplacesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultDuringRun, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 // Between the listing and the run the folder is moved away and a link to
 // another folder put in its place: the run is refused and neither is touched.

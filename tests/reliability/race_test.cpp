@@ -381,7 +381,7 @@ TEST_P(LastResortRace, ReplacesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Race, LastResortRace,
     ::testing::Values(0u, static_cast<useconds_t>(EnvNumber("KESTROVA_RACE_PAUSE_US", 2000))),
-    [](const auto& info) { return std::string(info.param == 0 ? "NoPause" : "Pause"); });
+    [](const auto& row) { return std::string(row.param == 0 ? "NoPause" : "Pause"); });
 
 }  // namespace
 }  // namespace kestrova::reliability

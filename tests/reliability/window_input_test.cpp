@@ -233,7 +233,7 @@ TEST_P(ExtensionBoxInput, IsRefusedQuietly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pasted, ExtensionBoxInput, ::testing::ValuesIn(kExtensionInputs),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 class RunInput : public WindowInput {};
 
@@ -257,7 +257,7 @@ TEST_P(RunInput, GetsAClearAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pasted, RunInput, ::testing::ValuesIn(kRunInputs),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 // The working-folder box only shows the folder; typing or pasting into it
 // cannot point a run somewhere else.

@@ -125,7 +125,7 @@ TEST_F(BusyRunTest, NothingQueuedOrTimedStartsWorkMidRun) {
   OpenReady(6);
   widgets::FileListBox* list = Control<widgets::FileListBox>("FileListBox1");
   int readings = 0;
-  QObject::connect(list, &widgets::FileListBox::changed, [&] { ++readings; });
+  QObject::connect(list, &widgets::FileListBox::changed, list, [&] { ++readings; });
   bool queued_ran_in_run = false, timer_ran_in_run = false, window_timer_ran_in_run = false;
   bool timer_ran = false;
   probe_.during = [&] {
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, BusyRunEndTest,
                              EarlyEnd{"Conflict", "3", "aaa-", 0},
                              // the width is not a number: the bar stays full
                              EarlyEnd{"ConversionError", "abc", "aaa-", 4}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace kestrova::testing

@@ -50,7 +50,7 @@ TEST_P(HandlerErrorEnding, AddsAFullStopOnlyAfterCharactersSortingAfterIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, HandlerErrorEnding, ::testing::ValuesIn(kEndings),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // What one answered box showed.
 struct Shown {

@@ -211,8 +211,8 @@ TEST_P(VersionOption, PrintsTheVersionWithoutADisplay) {
 INSTANTIATE_TEST_SUITE_P(Anywhere, VersionOption,
                          ::testing::Values(QStringList{"--version"},
                                            QStringList{"-platform", "xcb", "--version"}),
-                         [](const auto& info) {
-                           return info.index == 0 ? "Alone" : "AfterOtherOptions";
+                         [](const auto& row) {
+                           return row.index == 0 ? "Alone" : "AfterOtherOptions";
                          });
 
 // The interface is Chinese and light whatever the desktop's locale and theme.

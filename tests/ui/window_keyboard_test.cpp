@@ -67,7 +67,7 @@ TEST_P(Escape, DoesNothingWithAModifierHeld) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FromEveryControl, Escape, ::testing::ValuesIn(kFocusable),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& row) { return std::string(row.param); });
 
 class EscapeWithStart : public Escape {};
 

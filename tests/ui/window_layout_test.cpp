@@ -214,7 +214,7 @@ TEST_P(ControlTable, MatchesTheDesign) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MainWindow, ControlTable, ::testing::ValuesIn(kControls),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 class OpenedWindow : public WindowFixture<> {};
 
@@ -365,7 +365,7 @@ TEST_P(WindowSize, KeepsTheArrangement) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MainWindow, WindowSize, ::testing::ValuesIn(kSizes),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 class Splitters : public WindowFixture<> {
  protected:

@@ -27,7 +27,7 @@ Names ToVector(std::span<const std::string> names) {
 class FileListTest : public ::testing::Test {
  protected:
   // A list on the folder, not yet read.
-  void Open(const std::string& folder) { list.setDirectory(folder); }
+  void Open(const std::string& path) { list.setDirectory(path); }
 
   void Show() {
     list.resize(200, 240);
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"ties_by_bytes", {"a.txt", "A.txt", "B.txt"}, {"A.txt", "a.txt", "B.txt"}},
         {"collation_not_bytes", {"Zeta", "alpha", "Beta"}, {"alpha", "Beta", "Zeta"}},
     }),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& row) { return std::string(row.param.label); });
 
 TEST_F(FileListTest, FolderGivenBeforeFirstReadingIsOnlyStored) {
   folder.AddFile("a.txt");
@@ -231,8 +231,9 @@ TEST_F(FileListTest, TakingTheFocusSelectsNothing) {
 // Records the order of the list's two signals.
 struct SignalLog {
   explicit SignalLog(FileListBox& list) {
-    QObject::connect(&list, &FileListBox::nameClicked, [this] { events.push_back("clicked"); });
-    QObject::connect(&list, &FileListBox::changed, [this] { events.push_back("changed"); });
+    QObject::connect(&list, &FileListBox::nameClicked, &list,
+                     [this] { events.push_back("clicked"); });
+    QObject::connect(&list, &FileListBox::changed, &list, [this] { events.push_back("changed"); });
   }
   std::vector<std::string> events;
 };
@@ -362,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(
          2,
          {"文件甲", "文件"}},
     }),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& row) { return std::string(row.param.label); });
 
 // A reading brings its own names to type-ahead, not those of the one before.
 TEST_F(FileListTest, TypeAheadFindsNamesOfTheLatestReading) {
@@ -426,7 +427,7 @@ INSTANTIATE_TEST_SUITE_P(Names, FileGlyphTest,
                              {"no_dot", "exe", false},
                              {"longer_extension", "a.exes", false},
                          }),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& row) { return std::string(row.param.label); });
 
 }  // namespace
 }  // namespace kestrova::widgets

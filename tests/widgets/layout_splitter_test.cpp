@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, AlignLayoutTest,
                               {342, 32, 2, 0},
                               {344, 32, 245, 0}},
                          }),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& row) { return std::string(row.param.label); });
 
 TEST(AlignLayoutMinimumTest, IsLastColumnEdgeByBarHeights) {
   Window w;
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, SplitterResolveTest,
                              {"files_widest_leaves_30", 2, 395, 395},
                              {"files_past_widest", 2, 700, 395},
                          }),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& row) { return std::string(row.param.label); });
 
 // Mouse events in the splitter's own coordinates for a parent x position.
 QPoint At(const Splitter* splitter, int parent_x) {

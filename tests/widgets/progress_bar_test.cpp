@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
          },
          40, 40},
     }),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& row) { return std::string(row.param.label); });
 
 // Qt would draw an equal minimum and maximum as a busy bar.
 TEST(ProgressBarTest, EmptyRangeShowsEmptyBarNotBusyBar) {
