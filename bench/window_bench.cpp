@@ -150,7 +150,7 @@ void BM_Keystroke(benchmark::State& state, const std::string& before, char key) 
   double total = 0;
   for (auto _ : state) {
     edit2->setText(QString::fromStdString(before));
-    edit2->setCursorPosition(edit2->text().size());
+    edit2->setCursorPosition(static_cast<int>(edit2->text().size()));
     const auto start = Clock::now();
     edit2->insert(QString(QChar(key)));
     const double seconds = Seconds(Clock::now() - start);
