@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <cerrno>
@@ -17,6 +19,9 @@
 #include <vector>
 
 #include "engine/selection.h"
+#include "platform/listing.h"
+#include "platform/name_text.h"
+#include "platform/paths.h"
 
 namespace kestrova {
 namespace {
@@ -51,11 +56,11 @@ QString Placeholder(int index) {
 }
 
 QString Decoded(const char* argument) {
-  return QString::fromLocal8Bit(argument);
+  return platform::NameToText(argument);
 }
 
 bool SurvivesDecoding(const char* argument) {
-  return Decoded(argument).toLocal8Bit() == QByteArray(argument);
+  return platform::TextToName(Decoded(argument)) == argument;
 }
 
 std::string Quoted(const std::string& path) {
@@ -88,6 +93,40 @@ std::string CannotOpen(const std::string& path, const std::string& reason,
 std::string CannotOpen(const std::string& path, int error) {
   return CannotOpen(path, Reason(error), std::strerror(error));
 }
+
+#ifdef _WIN32
+
+// The folder in the tree's form ("C:\\a\\b", "C:\\" at a root), once it is known
+// that it can be listed and entered.
+bool TakeFolder(const QString& folder, const std::string& shown, CommandLine& out) {
+  const std::string native = platform::NormalisedFolder(
+      platform::TextToName(QDir::toNativeSeparators(QFileInfo(folder).canonicalFilePath())));
+  if (!platform::CanEnterFolder(native)) {
+    out.error = CannotOpen(shown, EACCES);
+    return false;
+  }
+  out.start.folder = native;
+  return true;
+}
+
+// Fills out.start from a FOLDER or FILE argument, or out.error with why not.
+bool TakePath(const std::string& path, CommandLine& out) {
+  const QFileInfo info(platform::NameToText(path));
+  if (path.empty() || !info.exists()) {
+    out.error = CannotOpen(path, ENOENT);
+    return false;
+  }
+  if (info.isDir()) return TakeFolder(info.absoluteFilePath(), path, out);
+  if (!info.isFile()) {
+    out.error = CannotOpen(path, "既不是文件夹也不是普通文件", "not a folder or a regular file");
+    return false;
+  }
+  if (!TakeFolder(info.absolutePath(), path, out)) return false;
+  out.start.extension = std::string(engine::ExtensionPart(platform::TextToName(info.fileName())));
+  return true;
+}
+
+#else
 
 // The folder in the tree's form (absolute, links resolved, no trailing "/"),
 // once it is known that it can be listed and entered.
@@ -145,6 +184,8 @@ bool TakePath(const std::string& path, CommandLine& out) {
   out.start.extension = std::string(engine::ExtensionPart(name));
   return true;
 }
+
+#endif
 
 // The option as it was written, one dash or two.
 std::string UnknownOptionText(const QStringList& arguments, const QString& name) {
@@ -242,7 +283,7 @@ CommandLine ReadCommandLine(int argc, char** argv) {
     if (argument.startsWith(QChar(0xE000))) {
       paths.emplace_back(argv[argument.mid(1).toInt()]);
     } else {
-      paths.push_back(argument.toLocal8Bit().toStdString());
+      paths.push_back(platform::TextToName(argument));
     }
   }
   if (paths.size() > 1) {

@@ -1,13 +1,13 @@
 #include "platform/collation.h"
 
-#include <QByteArray>
 #include <QCollator>
-#include <QFile>
 #include <QLocale>
 #include <QString>
 #include <algorithm>
 #include <cstddef>
 #include <numeric>
+
+#include "platform/name_text.h"
 
 namespace kestrova::platform {
 
@@ -24,7 +24,7 @@ void SortForDisplay(std::vector<std::string>& names) {
   std::vector<QCollatorSortKey> keys;
   keys.reserve(names.size());
   for (const std::string& name : names) {
-    QString text = QFile::decodeName(QByteArray::fromRawData(name.data(), qsizetype(name.size())));
+    QString text = NameToText(name);
     if (fold) text = text.toCaseFolded();
     keys.push_back(collator.sortKey(text));
   }
