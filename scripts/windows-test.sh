@@ -35,7 +35,9 @@ cmake --preset windows-test >/dev/null
 cmake --build --preset windows-test -j "$jobs"
 # Qt's offscreen platform finds no font at all under Wine (the program's own
 # Windows platform does), so the two cases that measure the Song face's text
-# cannot run here; Linux runs them.
-ctest --preset windows-test -j "$jobs" \
+# cannot run here; Linux runs them. Under load Wine now and then fails to
+# start a test program at all (no output, a hundredth of a second): such a
+# case runs once more, while a case that fails twice fails the run.
+ctest --preset windows-test -j "$jobs" --repeat until-pass:2 \
   -E '^HelpWindow\.(FontsAreTheSongFaceOfTheInstalledSet|EveryLineOfTheTextFitsTheWidthOfTheBox)$'
 
