@@ -30,22 +30,13 @@ apt_get() {
   "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 "$@"
 }
 
-packages=(
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine64
-  qt6-base-dev qt6-base-dev-tools googletest
-  cmake ninja-build dpkg-dev zip fonts-arphic-uming xvfb
-)
-missing=()
-for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  log "installing ${missing[*]}"
-  apt_get update -qq
-  apt_get install -y -qq --no-install-recommends "${missing[@]}" >&2
-fi
+# The packages: the compiler, Wine, the host Qt tools, GoogleTest's source.
+bash "$here/setup.sh" windows >&2
+
+# One build at a time; whoever comes second finds the cache made.
+"${sudo[@]}" install -d -m 0755 -o "$(id -u)" -g "$(id -g)" "$cache_root"
+exec 9>"$cache_root/.lock"
+flock 9
 
 if [[ -f "$prefix/.complete" ]]; then
   echo "$prefix"
@@ -97,12 +88,9 @@ fi
 
 work="$cache_root/build-$key"
 log "building Qt for Windows from cold in $work (logs there), installing into $prefix"
-"${sudo[@]}" mkdir -p "$cache_root"
-"${sudo[@]}" rm -rf "$work" "$prefix"
-"${sudo[@]}" mkdir -p "$work"
-"${sudo[@]}" chown "$(id -u):$(id -g)" "$work"
-"${sudo[@]}" mkdir -p "$prefix"
-"${sudo[@]}" chown "$(id -u):$(id -g)" "$prefix"
+# What an earlier version of this script left is of no use now.
+rm -rf "$cache_root"/win64-* "$cache_root"/build-*
+mkdir -p "$work" "$prefix"
 cd "$work"
 
 # The compiler, named with its thread model, for Qt's and GoogleTest's builds.
@@ -158,11 +146,16 @@ cmake --build qt-build --parallel "$jobs" >build.log 2>&1 || {
 cmake --install qt-build >install.log 2>&1
 
 log "building GoogleTest ($(date +%T))"
-cmake -S /usr/src/googletest -B gtest-build -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$work/mingw.cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_INSTALL_PREFIX="$prefix" >gtest.log 2>&1
-cmake --build gtest-build --parallel "$jobs" >>gtest.log 2>&1
-cmake --install gtest-build >>gtest.log 2>&1
+{
+  cmake -S /usr/src/googletest -B gtest-build -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$work/mingw.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" &&
+    cmake --build gtest-build --parallel "$jobs" &&
+    cmake --install gtest-build
+} >gtest.log 2>&1 || {
+  tail -n 40 gtest.log >&2
+  exit 1
+}
 
 touch "$prefix/.complete"
 cd /
