@@ -10,14 +10,15 @@
 # /var/cache/kestrova), in a folder named after this script's hash: a changed
 # script builds afresh from cold, an unchanged one reuses what is there.
 #   scripts/windows-toolchain.sh           set up, print the prefix
-#   JOBS=4 scripts/windows-toolchain.sh    build with 4 jobs (default 8)
+#   JOBS=4 scripts/windows-toolchain.sh    build with 4 jobs (default: the cores, at most 8)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 cache_root=${KESTROVA_CACHE:-/var/cache/kestrova}
 key=$(sha256sum "$here/windows-toolchain.sh" | cut -c1-16)
 prefix="$cache_root/win64-$key"
-jobs=${JOBS:-8}
+# At most 8 jobs: other builds share the machine, and each job takes memory.
+jobs=${JOBS:-$(($(nproc) < 8 ? $(nproc) : 8))}
 log() { echo "windows-toolchain: $*" >&2; }
 
 sudo=()
