@@ -4,7 +4,7 @@ PRESET ?= $(if $(CI),ci,dev)
 RUN_PRESET ?= app
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build run test test-asan bench fuzz screenshots package clean
+.PHONY: all setup build run test test-asan bench fuzz screenshots package windows windows-test clean
 
 all: build
 
@@ -45,6 +45,16 @@ package: setup
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS) >/dev/null
 	@bash scripts/check-package.sh build/release
+
+# Windows: the program and its zip, cross-built with the Qt that the toolchain
+# script builds once (cached outside the clone); the tests under Wine.
+windows: setup
+	@prefix=$$(bash scripts/windows-toolchain.sh) && \
+	  KESTROVA_WIN_PREFIX=$$prefix cmake --preset windows >/dev/null
+	@cmake --build --preset windows -j $(JOBS)
+
+windows-test: setup
+	@bash scripts/windows-test.sh $(JOBS)
 
 screenshots: build
 	@bash scripts/screenshots.sh build/$(PRESET)

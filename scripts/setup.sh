@@ -4,6 +4,7 @@
 #   scripts/setup.sh          build, run and test
 #   scripts/setup.sh bench    the above and what the benchmarks need
 #   scripts/setup.sh fuzz     the above and the fuzzing compiler
+#   scripts/setup.sh windows  the above and the Windows cross-build's tools
 set -euo pipefail
 
 packages=(
@@ -25,6 +26,13 @@ for extra in "$@"; do
     bench) packages+=(libbenchmark-dev locales coreutils) ;;
     fuzz) packages+=(clang libclang-rt-dev) ;;
     display) packages+=(xauth) ;;
+    # mingw-w64 with the posix thread model (Qt needs std::thread), Wine for
+    # the tests, GoogleTest's source to cross-build, Ninja and zip for Qt's
+    # build and the package, ImageMagick for the screenshot under Wine.
+    windows)
+      packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+        wine wine64 googletest ninja-build zip imagemagick)
+      ;;
     *) echo "setup.sh: unknown group '$extra'" >&2; exit 2 ;;
   esac
 done

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <cerrno>
@@ -19,6 +21,9 @@
 
 #include "UndoPrompt.h"
 #include "engine/selection.h"
+#include "platform/listing.h"
+#include "platform/name_text.h"
+#include "platform/paths.h"
 
 namespace kestrova {
 namespace {
@@ -56,11 +61,11 @@ QString Placeholder(int index) {
 }
 
 QString Decoded(const char* argument) {
-  return QString::fromLocal8Bit(argument);
+  return platform::NameToText(argument);
 }
 
 bool SurvivesDecoding(const char* argument) {
-  return Decoded(argument).toLocal8Bit() == QByteArray(argument);
+  return platform::TextToName(Decoded(argument)) == argument;
 }
 
 std::string Quoted(const std::string& path) {
@@ -93,6 +98,40 @@ std::string CannotOpen(const std::string& path, const std::string& reason,
 std::string CannotOpen(const std::string& path, int error) {
   return CannotOpen(path, Reason(error), std::strerror(error));
 }
+
+#ifdef _WIN32
+
+// The folder in the tree's form ("C:\\a\\b", "C:\\" at a root), once it is known
+// that it can be listed and entered.
+bool TakeFolder(const QString& folder, const std::string& shown, CommandLine& out) {
+  const std::string native = platform::NormalisedFolder(
+      platform::TextToName(QDir::toNativeSeparators(QFileInfo(folder).canonicalFilePath())));
+  if (!platform::CanEnterFolder(native)) {
+    out.error = CannotOpen(shown, EACCES);
+    return false;
+  }
+  out.start.folder = native;
+  return true;
+}
+
+// Fills out.start from a FOLDER or FILE argument, or out.error with why not.
+bool TakePath(const std::string& path, CommandLine& out) {
+  const QFileInfo info(platform::NameToText(path));
+  if (path.empty() || !info.exists()) {
+    out.error = CannotOpen(path, ENOENT);
+    return false;
+  }
+  if (info.isDir()) return TakeFolder(info.absoluteFilePath(), path, out);
+  if (!info.isFile()) {
+    out.error = CannotOpen(path, "既不是文件夹也不是普通文件", "not a folder or a regular file");
+    return false;
+  }
+  if (!TakeFolder(info.absolutePath(), path, out)) return false;
+  out.start.extension = std::string(engine::ExtensionPart(platform::TextToName(info.fileName())));
+  return true;
+}
+
+#else
 
 // The folder in the tree's form (absolute, links resolved, no trailing "/"),
 // once it is known that it can be listed and entered.
@@ -161,6 +200,16 @@ std::string UndoFolder(const std::string& path) {
   std::error_code error;
   return std::filesystem::current_path(error).string() + "/" + path;
 }
+
+#endif
+
+#ifdef _WIN32
+// The folder as the journal would name it: the tree's form.
+std::string UndoFolder(const std::string& path) {
+  return platform::NormalisedFolder(platform::TextToName(
+      QDir::toNativeSeparators(QFileInfo(platform::NameToText(path)).absoluteFilePath())));
+}
+#endif
 
 // The option as it was written, one dash or two.
 std::string UnknownOptionText(const QStringList& arguments, const QString& name) {
@@ -271,7 +320,7 @@ CommandLine ReadCommandLine(int argc, char** argv) {
     if (const auto raw = placeholders.find(argument); raw != placeholders.end()) {
       paths.emplace_back(argv[raw->second]);
     } else {
-      paths.push_back(argument.toLocal8Bit().toStdString());
+      paths.push_back(platform::TextToName(argument));
     }
   }
   if (paths.size() > 1) {

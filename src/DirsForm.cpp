@@ -19,6 +19,7 @@
 #include "engine/selection.h"
 #include "error_display.h"
 #include "platform/journal.h"
+#include "platform/name_text.h"
 #include "platform/program_path.h"
 #include "platform/renamer.h"
 #include "ui_DirsForm.h"
@@ -39,18 +40,18 @@ constexpr int kTreeHeight = 228;
 constexpr int kFileListHeight = 229;
 
 QString FromBytes(std::string_view bytes) {
-  return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  return kestrova::platform::NameToText(bytes);
 }
 
 std::string ToBytes(const QString& text) {
-  return text.toLocal8Bit().toStdString();
+  return kestrova::platform::TextToName(text);
 }
 
 // The process's current folder as raw bytes; "/" when it no longer exists.
 std::string CurrentFolder() {
   std::error_code error;
   std::filesystem::path folder = std::filesystem::current_path(error);
-  return error ? std::string("/") : folder.string();
+  return error ? std::string("/") : kestrova::platform::NameOfPath(folder);
 }
 
 bool HasShiftCtrlOrAlt(const QKeyEvent& event) {

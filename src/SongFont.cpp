@@ -1,5 +1,9 @@
 #include "SongFont.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
 #include <QStringList>
 
 namespace kestrova {
@@ -10,6 +14,12 @@ QFont SongFont(int pixel_size) {
                     QStringLiteral("Noto Serif CJK SC")});
   font.setPixelSize(pixel_size);
   return font;
+}
+
+void RegisterShippedSongFont() {
+  const QString file =
+      QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("uming.ttc"));
+  if (QFile::exists(file)) QFontDatabase::addApplicationFont(file);
 }
 
 }  // namespace kestrova

@@ -8,4 +8,8 @@ namespace kestrova {
 // fonts-arphic-uming, at a size in pixels.
 QFont SongFont(int pixel_size);
 
+// Makes the Song face shipped beside the program (uming.ttc, for Windows
+// without SimSun) known to the application; nothing when there is none.
+void RegisterShippedSongFont();
+
 }  // namespace kestrova

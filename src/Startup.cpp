@@ -13,9 +13,11 @@
 #include "DirsForm.h"
 #include "Help.h"
 #include "Pictures.h"
+#include "SongFont.h"
 #include "UndoPrompt.h"
 #include "error_display.h"
 #include "platform/instance_guard.h"
+#include "platform/name_text.h"
 
 namespace kestrova {
 
@@ -60,6 +62,7 @@ void PrepareApplication(QApplication& app, QTranslator& qt_texts) {
   // icon and name (the Wayland app id; the X11 class is the entry's
   // StartupWMClass).
   QGuiApplication::setDesktopFileName(QStringLiteral("org.example.kestrova"));
+  RegisterShippedSongFont();
   // The same light look whatever the desktop's theme: the layout forces some
   // colours (maroon, purple, blue, black texts), which a dark theme would put
   // on near-black.
@@ -78,7 +81,7 @@ int RunKestrova(const std::function<int()>& event_loop, const StartPlace& start)
 
   const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   const platform::InstanceGuard guard =
-      platform::InstanceGuard::Acquire(runtime.toLocal8Bit().toStdString());
+      platform::InstanceGuard::Acquire(platform::TextToName(runtime));
   switch (guard.state()) {
     case platform::InstanceGuard::State::AlreadyRunning:
       WarnAlreadyRunning();
@@ -115,7 +118,7 @@ int StartKestrova(const CommandLine& command_line, const std::function<int()>& e
     PrepareApplication(*qApp, qt_texts);
     // Started from a file manager, the message would otherwise go unseen.
     const std::string& error = command_line.error;
-    ShowErrorDialog(QString::fromLocal8Bit(error.data(), qsizetype(error.size())));
+    ShowErrorDialog(platform::NameToText(error));
     return *command_line.exit_status;
   }
   return RunKestrova(event_loop, command_line.start);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/integer_text.h"
+#include "platform/name_text.h"
 
 class QWidget;
 
@@ -42,9 +43,9 @@ void Guarded(Handler&& handler) {
     std::forward<Handler>(handler)();
   } catch (const engine::ConversionError& error) {
     const std::string& message = error.message();
-    ShowHandlerError(QString::fromLocal8Bit(message.data(), qsizetype(message.size())));
+    ShowHandlerError(platform::NameToText(message));
   } catch (const std::exception& error) {
-    ShowHandlerError(QString::fromLocal8Bit(error.what()));
+    ShowHandlerError(platform::NameToText(error.what()));
   }
 }
 

@@ -42,9 +42,8 @@ class NameComposer {
   std::string new_name_;
 };
 
-// A "/" would send files into another folder, and a NUL would cut the name short.
 bool MayNameFiles(std::string_view identifier) {
-  return identifier.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+  return identifier.find_first_of(kRefusedInIdentifier) == std::string_view::npos;
 }
 
 // Whether every new name starts with "." and so hides its file. The number

@@ -61,8 +61,17 @@ class RunJournal {
 
 inline constexpr std::string_view kConflictMessage =
     "有重名错误 ! 不能更名 ! 请更改文件名标识符 ！";
+// What an identifier may not hold, since it would send files into another
+// folder (a separator, or on Windows a drive's colon) or cut the name short (NUL).
+#ifdef _WIN32
+inline constexpr std::string_view kRefusedInIdentifier{"\\/:\0", 4};
+inline constexpr std::string_view kIdentifierRefusedMessage =
+    "文件名标识符中不能含有 “\\”、“/”、“:” 或空字符 ! 不能更名 ! 请更改文件名标识符 ！";
+#else
+inline constexpr std::string_view kRefusedInIdentifier{"/\0", 2};
 inline constexpr std::string_view kIdentifierRefusedMessage =
     "文件名标识符中不能含有 “/” 或空字符 ! 不能更名 ! 请更改文件名标识符 ！";
+#endif
 inline constexpr std::string_view kHiddenNameRefusedMessage =
     "新文件名不能以 “.” 开头 ! 不能更名 ! 请更改文件名标识符 ！";
 inline constexpr std::string_view kFolderChangedMessage =
@@ -74,7 +83,7 @@ inline constexpr std::size_t kMaxReportedFailures = 20;
 enum class RunStatus {
   Done,               // both passes ran; some renames may have failed
   Conflict,           // a file would get its own name back; nothing renamed
-  IdentifierRefused,  // the identifier holds "/" or a NUL; nothing renamed
+  IdentifierRefused,  // the identifier holds kRefusedInIdentifier; nothing renamed
   WidthRefused,       // the width is above kMaxWidth; nothing renamed
   HiddenNameRefused,  // the new names would start with "."; nothing renamed
   FolderChanged,      // the folder's path leads elsewhere now; nothing renamed

@@ -4,10 +4,11 @@
 
 namespace kestrova::platform {
 
-// Lets one copy of the program run at a time: an exclusive, non-blocking lock
-// on "Kestrova.lock" in the user's runtime folder, held until the process
-// ends. The kernel drops the lock when the process dies, so a crash never
-// blocks the next start.
+// Lets one copy of the program run at a time. On Linux: an exclusive,
+// non-blocking lock on "Kestrova.lock" in the user's runtime folder, held
+// until the process ends. On Windows: the named mutex "Kestrova" in the
+// session's namespace (the runtime folder is not used). The system drops
+// either when the process dies, so a crash never blocks the next start.
 class InstanceGuard {
  public:
   enum class State {
@@ -29,10 +30,15 @@ class InstanceGuard {
   const std::string& problem() const { return problem_; }
 
  private:
-  InstanceGuard(State state, int fd, std::string problem);
+#ifdef _WIN32
+  using Native = void*;  // the mutex's handle
+#else
+  using Native = int;  // the lock file's descriptor
+#endif
+  InstanceGuard(State state, Native native, std::string problem);
 
   State state_;
-  int fd_;
+  Native native_;
   std::string problem_;
 };
 

@@ -1,11 +1,13 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <memory>
 #include <string>
 
+#ifndef _WIN32
+#include <sys/types.h>
+
 #include "platform/posix/unique_fd.h"
+#endif
 
 namespace kestrova::platform {
 
@@ -16,7 +18,8 @@ namespace kestrova::platform {
 class ListedFolder {
  public:
   // Opens the folder at `path` (a link to a folder is followed, as a user
-  // entering it would); error() tells why when it could not be opened.
+  // entering it would); error() tells why when it could not be opened (errno
+  // on Linux, the system's error code on Windows).
   static std::shared_ptr<const ListedFolder> Open(const std::string& path);
 
   // The same folder, closed: its path and identity only.
@@ -28,21 +31,40 @@ class ListedFolder {
   const std::string& path() const { return path_; }
   int error() const { return error_; }
   bool ok() const { return error_ == 0; }
+#ifndef _WIN32
   // The open folder, for the calls relative to it; -1 when it is not open.
-  int fd() const { return fd_.get(); }
+  int fd() const {
+    return fd_.get();
+  }
+#endif
 
   // Whether the folder is open, and it and its path are the folder listed:
-  // the same device and inode.
+  // the same device and inode (on Windows: the same volume serial number and
+  // file index).
   bool IsStillAtItsPath() const;
+
+#ifdef _WIN32
+  ~ListedFolder();
+  ListedFolder(const ListedFolder&) = delete;
+  ListedFolder& operator=(const ListedFolder&) = delete;
+#endif
 
  private:
   ListedFolder() = default;
 
   std::string path_;
   int error_ = 0;
+#ifdef _WIN32
+  // Windows renames by path only, so the folder is held open (which also
+  // keeps its identity) and its path checked against it.
+  void* handle_ = nullptr;
+  unsigned long volume_serial_ = 0;
+  unsigned long long file_index_ = 0;
+#else
   posix::UniqueFd fd_;
   dev_t device_ = 0;
   ino_t inode_ = 0;
+#endif
 };
 
 }  // namespace kestrova::platform

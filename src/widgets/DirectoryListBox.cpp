@@ -3,9 +3,11 @@
 #include <QByteArray>
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 #include "platform/collation.h"
 #include "platform/listing.h"
+#include "platform/paths.h"
 #include "widgets/FileListBox.h"
 #include "widgets/icons.h"
 #include "widgets/names.h"
@@ -36,16 +38,6 @@ class LevelDelegate : public QStyledItemDelegate {
   }
 };
 
-// "/" stays; every other folder loses its trailing separators.
-std::string Normalised(std::string folder) {
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder;
-}
-
-std::string Join(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
 }  // namespace
 
 DirectoryListBox::DirectoryListBox(QWidget* parent) : QListWidget(parent) {
@@ -59,8 +51,8 @@ DirectoryListBox::DirectoryListBox(QWidget* parent) : QListWidget(parent) {
 }
 
 void DirectoryListBox::setDirectory(const std::string& requested) {
-  const std::string folder = Normalised(requested);
-  if (folder == directory_) return;
+  const std::string folder = platform::NormalisedFolder(requested);
+  if (platform::SamePath(folder, directory_)) return;
   if (!platform::CanEnterFolder(folder)) {
     // No message: the tree shows the folder it showed before, listed afresh.
     rebuild();
@@ -106,24 +98,17 @@ void DirectoryListBox::rebuild() {
   if (directory_.empty()) return;
 
   // The path from the root down, one open folder per level.
-  addEntry("/", "/", 0, true);
-  int level = 0;
-  std::string path;
-  for (std::size_t start = 1; start < directory_.size();) {
-    std::size_t end = directory_.find('/', start);
-    if (end == std::string::npos) end = directory_.size();
-    if (end > start) {
-      const std::string part = directory_.substr(start, end - start);
-      path += "/" + part;
-      addEntry(path, part, ++level, true);
-    }
-    start = end + 1;
+  int level = -1;
+  for (const platform::FolderStep& step : platform::StepsFromRoot(directory_)) {
+    addEntry(step.path, step.name, ++level, true);
   }
+  level = std::max(level, 0);
   const int current = count() - 1;
 
   std::vector<std::string> folders = platform::ListFolder(directory_).listing.folders;
   platform::SortForDisplay(folders);
-  for (const std::string& name : folders) addEntry(Join(directory_, name), name, level + 1, false);
+  for (const std::string& name : folders)
+    addEntry(platform::JoinPath(directory_, name), name, level + 1, false);
 
   setCurrentRow(current);
 }

@@ -24,7 +24,8 @@ class DirectoryListBox : public QListWidget {
 
   void setFileList(FileListBox* file_list) { file_list_ = file_list; }
 
-  // An absolute folder: "/" at the root, no trailing "/" elsewhere.
+  // An absolute folder in the system's form (platform/paths.h): "/" or "C:\" at
+  // the root, no trailing separator elsewhere.
   const std::string& directory() const { return directory_; }
 
   // Rebuilds the list on the folder, gives the folder to the linked file list

@@ -48,7 +48,7 @@ void DriveComboBox::setVolumes(std::vector<platform::Volume> volumes) {
   }
   // A volume mounted there later starts again at its mount path.
   last_folder_.erase(gone_mount);
-  dir_list_->setDirectory("/");
+  dir_list_->setDirectory(volumes_.empty() ? std::string("/") : volumes_.front().mount_path);
 }
 
 std::string DriveComboBox::folderOnVolume(const std::string& mount_path) const {

@@ -29,7 +29,7 @@ class DriveComboBox : public QComboBox {
   // Replaces the entries; the selector reads its source itself when it is
   // first shown with none, and again each time its list opens, so mounts that
   // came or went meanwhile appear or vanish. When the volume of the tree's
-  // folder is no longer among them, the tree goes to "/".
+  // folder is no longer among them, the tree goes to the first volume ("/").
   void setVolumes(std::vector<platform::Volume> volumes);
   const std::vector<platform::Volume>& volumes() const { return volumes_; }
 

@@ -13,6 +13,7 @@
 #include "engine/ascii.h"
 #include "platform/collation.h"
 #include "platform/listing.h"
+#include "platform/paths.h"
 #include "widgets/icons.h"
 #include "widgets/names.h"
 
@@ -114,7 +115,7 @@ FileListBox::FileListBox(QWidget* parent)
 FileListBox::~FileListBox() = default;
 
 void FileListBox::setDirectory(const std::string& folder) {
-  if (folder == directory_) return;
+  if (platform::SamePath(folder, directory_)) return;
   directory_ = folder;
   if (read_) read();
 }

@@ -1,12 +1,11 @@
 #include "widgets/names.h"
 
-#include <QByteArray>
-#include <QFile>
+#include "platform/name_text.h"
 
 namespace kestrova::widgets {
 
 QString DisplayName(std::string_view bytes) {
-  return QFile::decodeName(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
+  return platform::NameToText(bytes);
 }
 
 }  // namespace kestrova::widgets

@@ -5,8 +5,9 @@
 
 namespace kestrova::widgets {
 
-// The text shown for a name or path as the disk holds it: its bytes decoded
-// as Qt decodes file names, so that bytes which are no valid text still show.
+// The text shown for a name or path as the program holds it, in the system's
+// name encoding (platform/name_text.h), so that bytes which are no valid text
+// still show.
 QString DisplayName(std::string_view bytes);
 
 }  // namespace kestrova::widgets

@@ -82,19 +82,19 @@ InstanceGuard InstanceGuard::Acquire(const std::string& runtime_folder) {
   return {State::Acquired, lock.release(), {}};
 }
 
-InstanceGuard::InstanceGuard(State state, int fd, std::string problem)
-    : state_(state), fd_(fd), problem_(std::move(problem)) {}
+InstanceGuard::InstanceGuard(State state, Native native, std::string problem)
+    : state_(state), native_(native), problem_(std::move(problem)) {}
 
 InstanceGuard::InstanceGuard(InstanceGuard&& other) noexcept
     : state_(other.state_),
-      fd_(std::exchange(other.fd_, -1)),
+      native_(std::exchange(other.native_, -1)),
       problem_(std::move(other.problem_)) {}
 
 InstanceGuard& InstanceGuard::operator=(InstanceGuard&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) close(fd_);
+    if (native_ >= 0) close(native_);
     state_ = other.state_;
-    fd_ = std::exchange(other.fd_, -1);
+    native_ = std::exchange(other.native_, -1);
     problem_ = std::move(other.problem_);
   }
   return *this;
@@ -102,7 +102,7 @@ InstanceGuard& InstanceGuard::operator=(InstanceGuard&& other) noexcept {
 
 // Closing the descriptor drops the lock.
 InstanceGuard::~InstanceGuard() {
-  if (fd_ >= 0) close(fd_);
+  if (native_ >= 0) close(native_);
 }
 
 }  // namespace kestrova::platform

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+#include "engine/rename_run.h"
+#include "platform/listed_folder.h"
+
+namespace kestrova::platform::win32 {
+
+// The system call behind the no-replace rename, so that tests can make it
+// fail the way particular volumes do.
+struct RenameCalls {
+  BOOL(WINAPI* move_file)(LPCWSTR from, LPCWSTR to, DWORD flags);
+};
+
+RenameCalls SystemRenameCalls();
+
+// MoveFileExW without MOVEFILE_REPLACE_EXISTING, on paths formed from the
+// listed folder's path (whose identity the run checks first); the system's
+// error code maps to engine::RenameError.
+std::unique_ptr<engine::FolderRenamer> MakeNoReplaceRenamer(
+    std::shared_ptr<const ListedFolder> folder, const RenameCalls& calls);
+
+engine::RenameResult ResultFromError(DWORD error);
+
+}  // namespace kestrova::platform::win32

@@ -1,0 +1,174 @@
+#include "platform/renamer.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/listing.h"
+#include "platform/win32/renamer_seam.h"
+#include "platform/win32/wide.h"
+#include "win_temp_folder.h"
+
+namespace kestrova::platform {
+namespace {
+
+using engine::RenameError;
+using engine::RenameResult;
+using testing::WinTempFolder;
+
+class Win32RenamerTest : public ::testing::Test {
+ protected:
+  WinTempFolder folder_;
+  std::unique_ptr<engine::FolderRenamer> renamer_ =
+      MakeNoReplaceRenamer(ListedFolder::Open(folder_.path()));
+};
+
+TEST_F(Win32RenamerTest, GivesTheFileItsNewName) {
+  folder_.AddFile("a.txt", "first");
+
+  EXPECT_TRUE(renamer_->Rename("a.txt", "A-000.txt").ok());
+
+  EXPECT_FALSE(folder_.Has("a.txt"));
+  EXPECT_EQ(folder_.Content("A-000.txt"), "first");
+}
+
+// Windows compares names without letter case, so a name that differs from
+// an existing one only in case is taken too, and never replaced.
+TEST_F(Win32RenamerTest, NeverReplacesAFileOfThatNameInAnyLetterCase) {
+  struct Case {
+    const char* existing;
+    const char* target;
+  };
+  for (const Case& c :
+       {Case{"b.txt", "b.txt"}, Case{"b.txt", "B.TXT"}, Case{"Photo.JPG", "photo.jpg"}}) {
+    SCOPED_TRACE(c.target);
+    WinTempFolder folder;
+    folder.AddFile("a.txt", "mine");
+    folder.AddFile(c.existing, "theirs");
+
+    const RenameResult result =
+        MakeNoReplaceRenamer(ListedFolder::Open(folder.path()))->Rename("a.txt", c.target);
+
+    EXPECT_EQ(result.error, RenameError::TargetExists);
+    EXPECT_EQ(folder.Content("a.txt"), "mine");
+    EXPECT_EQ(folder.Content(c.existing), "theirs");
+    EXPECT_TRUE(folder.Has(c.existing));
+  }
+}
+
+// A read-only file is renamed as Windows renames it and keeps its
+// attribute; a read-only file in the way is not replaced.
+TEST_F(Win32RenamerTest, ReadOnlyFilesAreRenamedButNeverReplaced) {
+  folder_.AddFile("kept.txt", "kept");
+  folder_.SetAttributes("kept.txt", FILE_ATTRIBUTE_READONLY);
+  folder_.AddFile("in-the-way.txt", "in the way");
+  folder_.SetAttributes("in-the-way.txt", FILE_ATTRIBUTE_READONLY);
+  folder_.AddFile("mine.txt", "mine");
+
+  EXPECT_TRUE(renamer_->Rename("kept.txt", "kept-000.txt").ok());
+  EXPECT_EQ(renamer_->Rename("mine.txt", "in-the-way.txt").error, RenameError::TargetExists);
+
+  const DWORD attributes = GetFileAttributesW(win32::Wide(folder_ / "kept-000.txt").c_str());
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_EQ(folder_.Content("in-the-way.txt"), "in the way");
+  EXPECT_EQ(folder_.Content("mine.txt"), "mine");
+  folder_.SetAttributes("kept-000.txt", FILE_ATTRIBUTE_NORMAL);
+  folder_.SetAttributes("in-the-way.txt", FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(Win32RenamerTest, AMissingFileIsReportedAsGone) {
+  EXPECT_EQ(renamer_->Rename("gone.txt", "A-000.txt").error, RenameError::NotFound);
+  EXPECT_FALSE(folder_.Has("A-000.txt"));
+}
+
+// Another program holding the file open without letting it be deleted.
+TEST_F(Win32RenamerTest, AFileOpenElsewhereIsReportedAsRefused) {
+  folder_.AddFile("open.txt", "busy");
+  const HANDLE open = CreateFileW(win32::Wide(folder_ / "open.txt").c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(open, INVALID_HANDLE_VALUE);
+
+  const RenameResult result = renamer_->Rename("open.txt", "A-000.txt");
+  CloseHandle(open);
+
+  EXPECT_EQ(result.error, RenameError::PermissionDenied);
+  EXPECT_EQ(folder_.Content("open.txt"), "busy");
+}
+
+TEST_F(Win32RenamerTest, NamesThatWouldLeaveTheFolderAreRefused) {
+  folder_.AddFolder("sub");
+  folder_.AddFile("a.txt", "mine");
+  for (const char* name : {"sub\\a.txt", "sub/a.txt", "C:a.txt", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(renamer_->Rename("a.txt", name).ok());
+  }
+  EXPECT_EQ(folder_.Content("a.txt"), "mine");
+}
+
+TEST(Win32RenameErrorsTest, SystemErrorsMapToTheReasonsShown) {
+  struct Case {
+    DWORD error;
+    RenameError reason;
+  };
+  for (const Case& c : {Case{ERROR_ALREADY_EXISTS, RenameError::TargetExists},
+                        Case{ERROR_FILE_EXISTS, RenameError::TargetExists},
+                        Case{ERROR_FILE_NOT_FOUND, RenameError::NotFound},
+                        Case{ERROR_PATH_NOT_FOUND, RenameError::NotFound},
+                        Case{ERROR_ACCESS_DENIED, RenameError::PermissionDenied},
+                        Case{ERROR_SHARING_VIOLATION, RenameError::PermissionDenied},
+                        Case{ERROR_FILENAME_EXCED_RANGE, RenameError::NameTooLong},
+                        Case{ERROR_DISK_FULL, RenameError::Other}}) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(win32::ResultFromError(c.error).error, c.reason);
+  }
+  // Any other error carries the system's own words.
+  const RenameResult other = win32::ResultFromError(ERROR_DISK_FULL);
+  EXPECT_FALSE(other.system_message.empty());
+  EXPECT_NE(other.system_message.back(), '\n');
+}
+
+// A failure of the system's call is reported, whatever it is.
+TEST(Win32RenameSeamTest, TheCallsErrorReachesTheRun) {
+  WinTempFolder folder;
+  folder.AddFile("a.txt", "mine");
+  win32::RenameCalls calls{.move_file = [](LPCWSTR, LPCWSTR, DWORD) -> BOOL {
+    SetLastError(ERROR_WRITE_PROTECT);
+    return FALSE;
+  }};
+  const auto renamer = win32::MakeNoReplaceRenamer(ListedFolder::Open(folder.path()), calls);
+
+  EXPECT_EQ(renamer->Rename("a.txt", "b.txt").error, RenameError::PermissionDenied);
+  EXPECT_EQ(folder.Content("a.txt"), "mine");
+}
+
+// The run renames only in the folder that was listed: one moved away and
+// replaced by another of the same path is noticed.
+TEST(Win32ListedFolderTest, AFolderReplacedAtItsPathIsNoticed) {
+  WinTempFolder root;
+  root.AddFolder("work");
+  const auto listed = ListedFolder::Open(root / "work");
+  ASSERT_TRUE(listed->ok());
+  EXPECT_TRUE(listed->IsStillAtItsPath());
+
+  ASSERT_TRUE(
+      MoveFileExW(win32::Wide(root / "work").c_str(), win32::Wide(root / "moved").c_str(), 0))
+      << GetLastError();
+  EXPECT_FALSE(listed->IsStillAtItsPath());
+  root.AddFolder("work");
+  EXPECT_FALSE(listed->IsStillAtItsPath());
+  EXPECT_FALSE(MakeNoReplaceRenamer(listed)->IsStillAtItsPath());
+}
+
+TEST(Win32ListedFolderTest, AFolderThatIsNotThereIsNotOpen) {
+  WinTempFolder root;
+  const auto listed = ListedFolder::Open(root / "absent");
+  EXPECT_FALSE(listed->ok());
+  EXPECT_FALSE(listed->IsStillAtItsPath());
+  EXPECT_EQ(ListFolder(*listed).error, listed->error());
+}
+
+}  // namespace
+}  // namespace kestrova::platform
