@@ -16,7 +16,7 @@ win32::UniqueHandle OpenFolder(const std::string& path) {
       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
-bool Identity(HANDLE handle, DWORD& serial, unsigned long long& index) {
+bool ReadIdentity(HANDLE handle, DWORD& serial, unsigned long long& index) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(handle, &info)) return false;
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
@@ -36,7 +36,7 @@ std::shared_ptr<const ListedFolder> ListedFolder::Open(const std::string& path) 
   win32::UniqueHandle handle = OpenFolder(path);
   DWORD serial = 0;
   unsigned long long index = 0;
-  if (!handle || !Identity(handle.get(), serial, index)) {
+  if (!handle || !ReadIdentity(handle.get(), serial, index)) {
     folder->error_ = int(GetLastError());
     if (folder->error_ == 0) folder->error_ = ERROR_PATH_NOT_FOUND;
     return folder;
@@ -76,7 +76,7 @@ bool ListedFolder::IsStillAtItsPath() const {
   const auto listed = [this](HANDLE handle) {
     DWORD serial = 0;
     unsigned long long index = 0;
-    return Identity(handle, serial, index) && serial == volume_serial_ && index == file_index_;
+    return ReadIdentity(handle, serial, index) && serial == volume_serial_ && index == file_index_;
   };
   const win32::UniqueHandle now = OpenFolder(path_);
   return listed(static_cast<HANDLE>(handle_)) && now && listed(now.get());
