@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../platform/temp_folder.h"
+#include "tree_entries.h"
 #include "widgets/DirectoryListBox.h"
 #include "widgets/FileListBox.h"
 
@@ -17,28 +18,6 @@ namespace {
 
 using kestrova::testing::TempFolder;
 using Strings = std::vector<std::string>;
-
-// One entry as the tree shows it: its text, its level and the folder it opens.
-struct Entry {
-  std::string text;
-  int level;
-  std::string folder;
-  bool operator==(const Entry&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Entry& e) {
-  return out << "{" << e.text << ", " << e.level << ", " << e.folder << "}";
-}
-
-std::vector<Entry> Entries(const DirectoryListBox& tree) {
-  std::vector<Entry> entries;
-  for (int row = 0; row < tree.count(); ++row) {
-    const QListWidgetItem* item = tree.item(row);
-    entries.push_back({item->text().toStdString(), item->data(DirectoryListBox::kLevelRole).toInt(),
-                       tree.folderAt(row)});
-  }
-  return entries;
-}
 
 int RowOf(const DirectoryListBox& tree, const std::string& folder) {
   for (int row = 0; row < tree.count(); ++row) {

@@ -8,6 +8,7 @@
 #include "../win32/win_temp_folder.h"
 #include "platform/name_text.h"
 #include "platform/paths.h"
+#include "tree_entries.h"
 #include "widgets/DirectoryListBox.h"
 #include "widgets/FileListBox.h"
 
@@ -19,27 +20,6 @@ using ::testing::ElementsAre;
 
 const std::string kAlbum = "\xE7\x9B\xB8\xE5\x86\x8C";      // 相册
 const std::string kPhoto = "\xE7\x85\xA7\xE7\x89\x87.jpg";  // 照片.jpg
-
-struct Entry {
-  std::string text;
-  int level;
-  std::string folder;
-  bool operator==(const Entry&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Entry& e) {
-  return out << "{" << e.text << ", " << e.level << ", " << e.folder << "}";
-}
-
-std::vector<Entry> Entries(const DirectoryListBox& tree) {
-  std::vector<Entry> entries;
-  for (int row = 0; row < tree.count(); ++row) {
-    const QListWidgetItem* item = tree.item(row);
-    entries.push_back({platform::TextToName(item->text()),
-                       item->data(DirectoryListBox::kLevelRole).toInt(), tree.folderAt(row)});
-  }
-  return entries;
-}
 
 // The tree on Windows: the drive root "X:\" first, then one entry per folder
 // down to the current one, then its subfolders, all with "\" paths and their
