@@ -58,18 +58,12 @@ std::vector<std::string> NumberedNames(std::string_view identifier) {
   return names;
 }
 
-class Settings : public kestrova::engine::RunSettings {
- public:
-  explicit Settings(std::string identifier) : identifier_(std::move(identifier)) {}
-  std::string ExtensionText() override { return "txt"; }
-  std::string IdentifierText() override { return identifier_; }
-  bool InFront() override { return true; }
-  std::string WidthText() override { return std::to_string(kWidth); }
-  std::string StartText() override { return "0"; }
-
- private:
-  std::string identifier_;
-};
+kestrova::engine::RunRequest Request(std::string identifier) {
+  return {.extension = "txt",
+          .identifier = std::move(identifier),
+          .width = std::to_string(kWidth),
+          .start = "0"};
+}
 
 class Progress : public kestrova::engine::ProgressIndicator {
  public:
@@ -120,8 +114,8 @@ void BM_RenameRunAgainstPlainLoop(benchmark::State& state) {
   }
   const auto renamer = kestrova::platform::MakeNoReplaceRenamer(
       kestrova::platform::ListedFolder::Open(folder.path()));
-  Settings to_a("a-");
-  Settings to_b("b-");
+  const kestrova::engine::RunRequest to_a = Request("a-");
+  const kestrova::engine::RunRequest to_b = Request("b-");
 
   // One round untimed, so that both sides start from warm caches.
   PlainRenames(a_paths, b_paths);
@@ -139,9 +133,10 @@ void BM_RenameRunAgainstPlainLoop(benchmark::State& state) {
       total += Clock::now() - begin;
     };
     bool all_renamed = true;
-    const auto engine_run = [&](const std::vector<std::string>& names, Settings& settings) {
+    const auto engine_run = [&](const std::vector<std::string>& names,
+                                const kestrova::engine::RunRequest& request) {
       Progress progress;
-      const auto outcome = kestrova::engine::RunRename(names, settings, progress, *renamer);
+      const auto outcome = kestrova::engine::RunRename(names, request, progress, *renamer);
       all_renamed = all_renamed && outcome.status == RunStatus::Done && outcome.failures.empty();
     };
     if (plain_first) {

@@ -23,19 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-class Settings final : public kestrova::engine::RunSettings {
- public:
-  explicit Settings(std::string identifier) : identifier_(std::move(identifier)) {}
-  std::string ExtensionText() override { return "txt"; }
-  std::string IdentifierText() override { return identifier_; }
-  bool InFront() override { return true; }
-  std::string WidthText() override { return "7"; }
-  std::string StartText() override { return "0"; }
-
- private:
-  std::string identifier_;
-};
-
 class NoProgress final : public kestrova::engine::ProgressIndicator {
  public:
   void SetMaximum(std::int32_t) override {}
@@ -61,11 +48,11 @@ double Run(const std::string& folder, const std::vector<std::string>& from, cons
   const auto listed = kestrova::platform::ListedFolder::Open(folder);
   const auto renamer = kestrova::platform::MakeNoReplaceRenamer(listed);
   const auto writer = journal ? kestrova::platform::MakeRunJournal(listed) : nullptr;
-  Settings settings(to);
+  const kestrova::engine::RunRequest request{
+      .extension = "txt", .identifier = to, .width = "7", .start = "0"};
   NoProgress progress;
   const auto start = Clock::now();
-  const auto outcome =
-      kestrova::engine::RunRename(from, settings, progress, *renamer, writer.get());
+  const auto outcome = kestrova::engine::RunRename(from, request, progress, *renamer, writer.get());
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (outcome.status != kestrova::engine::RunStatus::Done || !outcome.failures.empty())
     throw std::runtime_error("the run did not rename every file");

@@ -213,21 +213,6 @@ class TForm1::ExtensionBox final : public engine::ExtensionWindow {
   TForm1& form_;
 };
 
-// A run reads each setting from its box at the moment it needs it.
-class TForm1::BoxSettings final : public engine::RunSettings {
- public:
-  explicit BoxSettings(TForm1& form) : form_(form) {}
-
-  std::string ExtensionText() override { return ToBytes(form_.ui->Edit2->text()); }
-  std::string IdentifierText() override { return ToBytes(form_.ui->Edit3->text()); }
-  bool InFront() override { return form_.ui->RadioButton1->isChecked(); }
-  std::string WidthText() override { return ToBytes(form_.ui->Edit4->text()); }
-  std::string StartText() override { return ToBytes(form_.ui->Edit5->text()); }
-
- private:
-  TForm1& form_;
-};
-
 TForm1::TForm1(QWidget* parent, std::string start_folder, std::string typed_extension)
     : QWidget(parent),
       ui(std::make_unique<Ui::TForm1>()),
@@ -358,7 +343,12 @@ void TForm1::TestButtonClick() {
     const auto renamer = kestrova::platform::MakeNoReplaceRenamer(folder);
     // The plan goes to the journal before the first rename, so the run can be undone.
     const auto journal = kestrova::platform::MakeRunJournal(folder);
-    BoxSettings settings(*this);
+    // The texts as the boxes hold them at the click; the run parses them.
+    const engine::RunRequest request{.extension = ToBytes(ui->Edit2->text()),
+                                     .identifier = ToBytes(ui->Edit3->text()),
+                                     .width = ToBytes(ui->Edit4->text()),
+                                     .start = ToBytes(ui->Edit5->text()),
+                                     .in_front = ui->RadioButton1->isChecked()};
     engine::RunOutcome outcome;
     {
       // The run holds the UI thread; at each of the bar's paints the window
@@ -366,7 +356,7 @@ void TForm1::TestButtonClick() {
       widgets::BusyWindow busy(this);
       widgets::ProgressBar::Run shown(*ui->ProgressBar1, [&busy] { busy.keepAlive(); });
       // A ConversionError leaves here for Guarded, with the bar full and nothing renamed.
-      outcome = engine::RunRename({ui->FileListBox1->names(), SelectedFiles}, settings,
+      outcome = engine::RunRename({ui->FileListBox1->names(), SelectedFiles}, request,
                                   *ui->ProgressBar1, *renamer, journal.get());
     }
     if (outcome.status != engine::RunStatus::Done) {

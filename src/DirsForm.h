@@ -55,7 +55,6 @@ class TForm1 : public QWidget {
 
  private:
   class ExtensionBox;
-  class BoxSettings;
   class CancelKeyFilter;
   class ExtensionBoxClick;
   class ColumnFit;

@@ -10,8 +10,8 @@
 namespace kestrova::engine {
 namespace {
 
-// What both passes name their files from. Read from the window once, so the
-// check pass and the rename pass compose the very same names.
+// What both passes name their files from, taken from the request once, so
+// the check pass and the rename pass compose the very same names.
 struct NamingSettings {
   std::string extension;
   std::string identifier;
@@ -76,7 +76,7 @@ RunOutcome Refusal(RunStatus status, std::string_view message, std::size_t index
 
 }  // namespace
 
-RunOutcome RunRename(SelectedNames selected, RunSettings& settings, ProgressIndicator& progress,
+RunOutcome RunRename(SelectedNames selected, const RunRequest& request, ProgressIndicator& progress,
                      FolderRenamer& folder, RunJournal* journal) {
   // The bar's range is an int32; a selection beyond it saturates rather than wraps.
   const auto steps = static_cast<std::int32_t>(
@@ -86,16 +86,16 @@ RunOutcome RunRename(SelectedNames selected, RunSettings& settings, ProgressIndi
   progress.AdvanceBy(steps);
 
   NamingSettings naming;
-  naming.width = ParseInteger(settings.WidthText());
-  naming.start = ParseInteger(settings.StartText());
+  naming.width = ParseInteger(request.width);
+  naming.start = ParseInteger(request.start);
   if (naming.width > kMaxWidth) return Refusal(RunStatus::WidthRefused, kWidthRefusedMessage);
 
-  naming.identifier = settings.IdentifierText();
+  naming.identifier = request.identifier;
   if (!MayNameFiles(naming.identifier)) {
     return Refusal(RunStatus::IdentifierRefused, kIdentifierRefusedMessage);
   }
-  naming.extension = settings.ExtensionText();
-  naming.in_front = settings.InFront();
+  naming.extension = request.extension;
+  naming.in_front = request.in_front;
   NameComposer names(naming);
   if (NamesHideFiles(names))
     return Refusal(RunStatus::HiddenNameRefused, kHiddenNameRefusedMessage);

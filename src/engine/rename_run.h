@@ -35,15 +35,15 @@ class FolderRenamer {
   virtual RenameResult Rename(const std::string& old_name, const std::string& new_name) = 0;
 };
 
-// The run's settings, read from the window at the moment the run needs each.
-class RunSettings {
- public:
-  virtual ~RunSettings() = default;
-  virtual std::string ExtensionText() = 0;
-  virtual std::string IdentifierText() = 0;
-  virtual bool InFront() = 0;
-  virtual std::string WidthText() = 0;
-  virtual std::string StartText() = 0;
+// What a run is asked to do: the texts exactly as the window's boxes held
+// them when the run was started (raw bytes, parsed by the run) and where the
+// identifier goes.
+struct RunRequest {
+  std::string extension;
+  std::string identifier;
+  std::string width;
+  std::string start;
+  bool in_front = true;  // the identifier before the number, else after it
 };
 
 // Where a run keeps what it is about to do, so that it can be undone.
@@ -128,13 +128,13 @@ class SelectedNames {
 };
 
 // One rename run over `selected`, the names listed in `folder`, in order:
-// progress set-up, the width and start texts parsed (ConversionError
-// propagates from here, with the bar full), the refusals of the settings (a
+// progress set-up, the request's width and start texts parsed (ConversionError
+// propagates from here, with the bar full), the refusals of the request (a
 // width above kMaxWidth, an identifier with "/" or NUL, new names starting
 // with "."), the refusal of a folder that has changed, the check pass and the
 // rename pass. With a journal, the plan is written between the two passes.
 // Re-reading the file list afterwards is the caller's.
-RunOutcome RunRename(SelectedNames selected, RunSettings& settings, ProgressIndicator& progress,
+RunOutcome RunRename(SelectedNames selected, const RunRequest& request, ProgressIndicator& progress,
                      FolderRenamer& folder, RunJournal* journal = nullptr);
 
 // The reason shown for one failed rename.

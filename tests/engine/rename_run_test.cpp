@@ -131,31 +131,10 @@ class DiskFolder {
   std::unique_ptr<FolderRenamer> renamer_;
 };
 
-// The window's boxes, counting how often the run reads each.
-class FakeSettings : public RunSettings {
- public:
-  std::string ExtensionText() override { return Read("extension", extension); }
-  std::string IdentifierText() override { return Read("identifier", identifier); }
-  bool InFront() override {
-    ++reads["in_front"];
-    return in_front;
-  }
-  std::string WidthText() override { return Read("width", width); }
-  std::string StartText() override { return Read("start", start); }
-
-  std::string extension = "txt";
-  std::string identifier = "A-";
-  bool in_front = true;
-  std::string width = "3";
-  std::string start = "0";
-  std::map<std::string, int> reads;
-
- private:
-  std::string Read(const std::string& what, const std::string& value) {
-    ++reads[what];
-    return value;
-  }
-};
+// The boxes as a fresh window holds them, with an identifier typed.
+RunRequest TypedRequest() {
+  return {.extension = "txt", .identifier = "A-", .width = "3", .start = "0"};
+}
 
 class RuleProgress : public ProgressIndicator {
  public:
@@ -170,7 +149,7 @@ template <typename Folder>
 class RenameRunTest : public ::testing::Test {
  protected:
   RunOutcome Run(const std::vector<std::string>& selected) {
-    return RunRename(selected, settings, progress, folder.renamer());
+    return RunRename(selected, request, progress, folder.renamer());
   }
   // "a" for a.txt: each file holds its own first name, so moves are traceable.
   void AddFiles(const std::vector<std::string>& names) {
@@ -179,7 +158,7 @@ class RenameRunTest : public ::testing::Test {
   std::string ContentOf(const std::string& name) { return "content of " + name; }
 
   Folder folder;
-  FakeSettings settings;
+  RunRequest request = TypedRequest();
   RuleProgress progress;
 };
 
@@ -237,7 +216,7 @@ TYPED_TEST(RenameRunTest, ConflictIgnoresLetterCase) {
 
 TYPED_TEST(RenameRunTest, TakenNameFailsAndIsReportedWhileTheRunGoesOn) {
   this->AddFiles({"a.txt", "aaa-000.txt"});
-  this->settings.identifier = "aaa-";
+  this->request.identifier = "aaa-";
   const RunOutcome outcome = this->Run({"a.txt", "aaa-000.txt"});
   EXPECT_EQ(outcome.status, RunStatus::Done);
   ASSERT_EQ(outcome.failures.size(), 1U);
@@ -252,15 +231,15 @@ TYPED_TEST(RenameRunTest, TakenNameFailsAndIsReportedWhileTheRunGoesOn) {
 
 TYPED_TEST(RenameRunTest, ExtensionIsUsedAsTyped) {
   this->AddFiles({"a.txt"});
-  this->settings.extension = "TXT";
+  this->request.extension = "TXT";
   EXPECT_EQ(this->Run({"a.txt"}).status, RunStatus::Done);
   EXPECT_EQ(this->folder.files(), (Files{{"A-000.TXT", this->ContentOf("a.txt")}}));
 }
 
 TYPED_TEST(RenameRunTest, NegativeStartCountsUpThroughZero) {
   this->AddFiles({"1.txt", "2.txt", "3.txt", "4.txt", "5.txt"});
-  this->settings.identifier = "";
-  this->settings.start = "-3";
+  this->request.identifier = "";
+  this->request.start = "-3";
   EXPECT_EQ(this->Run({"1.txt", "2.txt", "3.txt", "4.txt", "5.txt"}).status, RunStatus::Done);
   EXPECT_EQ(this->folder.files(), (Files{{"0-3.txt", this->ContentOf("1.txt")},
                                          {"0-2.txt", this->ContentOf("2.txt")},
@@ -271,14 +250,14 @@ TYPED_TEST(RenameRunTest, NegativeStartCountsUpThroughZero) {
 
 TYPED_TEST(RenameRunTest, HexadecimalWidth) {
   this->AddFiles({"a.txt"});
-  this->settings.width = "$10";
+  this->request.width = "$10";
   EXPECT_EQ(this->Run({"a.txt"}).status, RunStatus::Done);
   EXPECT_EQ(this->folder.files(), (Files{{"A-0000000000000000.txt", this->ContentOf("a.txt")}}));
 }
 
 TYPED_TEST(RenameRunTest, WidthThatIsNoIntegerStopsTheRunWithTheBarFull) {
   this->AddFiles({"a.txt", "b.txt"});
-  this->settings.width = "abc";
+  this->request.width = "abc";
   try {
     this->Run({"a.txt", "b.txt"});
     ADD_FAILURE() << "the run went on";
@@ -293,7 +272,7 @@ TYPED_TEST(RenameRunTest, WidthThatIsNoIntegerStopsTheRunWithTheBarFull) {
 TYPED_TEST(RenameRunTest, IdentifierNamingAnotherFolderIsRefused) {
   this->AddFiles({"a.txt"});
   this->folder.AddFolder("sub");
-  this->settings.identifier = "sub/";
+  this->request.identifier = "sub/";
   const RunOutcome outcome = this->Run({"a.txt"});
   EXPECT_EQ(outcome.status, RunStatus::IdentifierRefused);
   EXPECT_EQ(outcome.message, kShownIdentifierRefused);
@@ -309,13 +288,13 @@ TYPED_TEST(RenameRunTest, FolderMovedSinceTheListingIsRefused) {
   EXPECT_EQ(outcome.status, RunStatus::FolderChanged);
   EXPECT_EQ(outcome.message, kShownFolderChanged);
   EXPECT_EQ(this->folder.files(), before);
-  // Refused before the check pass, as the refusals of the settings are.
+  // Refused before the check pass, as the refusals of the request are.
   EXPECT_EQ(this->progress.rule.position(), 4);
 }
 
 TYPED_TEST(RenameRunTest, WidthAboveTheNameLimitIsRefused) {
   this->AddFiles({"a.txt"});
-  this->settings.width = "256";
+  this->request.width = "256";
   const RunOutcome outcome = this->Run({"a.txt"});
   EXPECT_EQ(outcome.status, RunStatus::WidthRefused);
   EXPECT_EQ(outcome.message, kShownWidthRefused);
@@ -324,8 +303,8 @@ TYPED_TEST(RenameRunTest, WidthAboveTheNameLimitIsRefused) {
 
 TYPED_TEST(RenameRunTest, WidestAllowedWidthRunsAndReportsTheTooLongName) {
   this->AddFiles({"a.txt"});
-  this->settings.identifier = "";
-  this->settings.width = "255";
+  this->request.identifier = "";
+  this->request.width = "255";
   const RunOutcome outcome = this->Run({"a.txt"});
   EXPECT_EQ(outcome.status, RunStatus::Done);
   ASSERT_EQ(outcome.failures.size(), 1U);
@@ -371,31 +350,50 @@ TEST_F(ScriptedRunTest, EveryFailureIsCollectedInListOrder) {
 
 TEST_F(ScriptedRunTest, IdentifierWithNulIsRefused) {
   AddFiles({"a.txt"});
-  settings.identifier = std::string("x\0y", 3);
+  request.identifier = std::string("x\0y", 3);
   EXPECT_EQ(Run({"a.txt"}).status, RunStatus::IdentifierRefused);
   EXPECT_EQ(folder.files(), (Files{{"a.txt", ContentOf("a.txt")}}));
 }
 
 TEST_F(ScriptedRunTest, WidthIsRefusedOnlyAfterBothTextsParse) {
   AddFiles({"a.txt"});
-  settings.width = "256";
-  settings.start = "zero";
+  request.width = "256";
+  request.start = "zero";
   EXPECT_THROW(Run({"a.txt"}), ConversionError);
 }
 
-TEST_F(ScriptedRunTest, EachTextIsReadOncePerRunNotOncePerFile) {
+// A bar that changes the request the run was given at each step, as a caller
+// would that let the boxes change while the run paints.
+class RequestChangingProgress : public RuleProgress {
+ public:
+  explicit RequestChangingProgress(RunRequest& request) : request_(request) {}
+  void StepIt() override {
+    RuleProgress::StepIt();
+    request_ = {
+        .extension = "jpg", .identifier = "B-", .width = "1", .start = "7", .in_front = false};
+  }
+
+ private:
+  RunRequest& request_;
+};
+
+TEST_F(ScriptedRunTest, TextsAreTakenOncePerRunNotOncePerFile) {
   std::vector<std::string> names;
   for (int i = 0; i < 50; ++i) names.push_back("f" + std::to_string(i) + ".txt");
   AddFiles(names);
-  ASSERT_EQ(Run(names).status, RunStatus::Done);
-  for (const char* text : {"extension", "identifier", "in_front", "width", "start"}) {
-    EXPECT_EQ(settings.reads[text], 1) << text;
+  RequestChangingProgress changing(request);
+  ASSERT_EQ(RunRename(names, request, changing, folder.renamer()).status, RunStatus::Done);
+  Files expected;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string number = std::to_string(i);
+    expected["A-" + std::string(3 - number.size(), '0') + number + ".txt"] = ContentOf(names[i]);
   }
+  EXPECT_EQ(folder.files(), expected);
 }
 
 TEST_F(ScriptedRunTest, IdentifierBehindTheNumber) {
   AddFiles({"a.txt"});
-  settings.in_front = false;
+  request.in_front = false;
   ASSERT_EQ(Run({"a.txt"}).status, RunStatus::Done);
   EXPECT_EQ(folder.files(), (Files{{"000A-.txt", ContentOf("a.txt")}}));
 }
@@ -420,13 +418,13 @@ TEST_P(HiddenNameTest, NewNamesStartingWithADotAreRefused) {
   FakeFolder folder;
   folder.AddFile("a.txt", "a");
   folder.AddFile("b.txt", "b");
-  FakeSettings settings;
-  settings.identifier = c.identifier;
-  settings.in_front = c.in_front;
-  settings.width = c.width;
+  RunRequest request = TypedRequest();
+  request.identifier = c.identifier;
+  request.in_front = c.in_front;
+  request.width = c.width;
   RuleProgress progress;
   const std::vector<std::string> selected = {"a.txt", "b.txt"};
-  const RunOutcome outcome = RunRename(selected, settings, progress, folder.renamer());
+  const RunOutcome outcome = RunRename(selected, request, progress, folder.renamer());
   if (c.refused) {
     EXPECT_EQ(outcome.status, RunStatus::HiddenNameRefused);
     EXPECT_EQ(outcome.message, kShownHiddenNameRefused);
@@ -474,12 +472,12 @@ TEST_P(RefusalOrderTest, ShowsTheFirstThatApplies) {
   FakeFolder folder;
   folder.AddFile(c.listed, "");
   if (c.folder_moved) folder.MoveAway();
-  FakeSettings settings;
-  settings.width = c.width;
-  settings.identifier = c.identifier;
+  RunRequest request = TypedRequest();
+  request.width = c.width;
+  request.identifier = c.identifier;
   RuleProgress progress;
   const std::vector<std::string> selected = {c.listed};
-  EXPECT_EQ(RunRename(selected, settings, progress, folder.renamer()).status, c.status);
+  EXPECT_EQ(RunRename(selected, request, progress, folder.renamer()).status, c.status);
   EXPECT_EQ(folder.files(), (Files{{c.listed, ""}}));
 }
 
@@ -507,13 +505,13 @@ class ParseOrderTest : public ::testing::TestWithParam<ParseOrderCase> {};
 TEST_P(ParseOrderTest, WidthIsParsedBeforeStart) {
   FakeFolder folder;
   folder.AddFile("a.txt", "");
-  FakeSettings settings;
-  settings.width = GetParam().width;
-  settings.start = GetParam().start;
+  RunRequest request = TypedRequest();
+  request.width = GetParam().width;
+  request.start = GetParam().start;
   RuleProgress progress;
   const std::vector<std::string> selected = {"a.txt"};
   try {
-    RunRename(selected, settings, progress, folder.renamer());
+    RunRename(selected, request, progress, folder.renamer());
     ADD_FAILURE() << "the run went on";
   } catch (const ConversionError& error) {
     EXPECT_EQ(error.what(), GetParam().message);
@@ -543,11 +541,11 @@ class RecordingRenamer : public FolderRenamer {
 
 // The renamer works relative to the listed folder, so it is given names, never paths.
 TEST(RenameNamesTest, RenamerIsGivenNamesWithinTheFolder) {
-  FakeSettings settings;
+  RunRequest request = TypedRequest();
   RuleProgress progress;
   RecordingRenamer renamer;
   const std::vector<std::string> selected = {"a.txt", "abc"};
-  RunRename(selected, settings, progress, renamer);
+  RunRename(selected, request, progress, renamer);
   EXPECT_THAT(renamer.calls, ElementsAre("a.txt -> A-000.txt", "abc -> A-001.txt"));
 }
 

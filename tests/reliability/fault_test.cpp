@@ -133,19 +133,12 @@ std::unique_ptr<engine::FolderRenamer> TamperedRenamer(const std::string& folder
 
 // ------------------------------------------------------------- the run
 
-class Texts final : public engine::RunSettings {
- public:
-  Texts(std::string identifier, std::string width)
-      : identifier_(std::move(identifier)), width_(std::move(width)) {}
-  std::string ExtensionText() override { return "txt"; }
-  std::string IdentifierText() override { return identifier_; }
-  bool InFront() override { return true; }
-  std::string WidthText() override { return width_; }
-  std::string StartText() override { return "0"; }
-
- private:
-  std::string identifier_, width_;
-};
+engine::RunRequest Request(std::string identifier, std::string width) {
+  return {.extension = "txt",
+          .identifier = std::move(identifier),
+          .width = std::move(width),
+          .start = "0"};
+}
 
 // A bar that lets someone else act at one of its steps: step N + i + 1 comes
 // just before the rename of file i, so the system itself meets the cause.
@@ -431,8 +424,8 @@ TEST_P(FaultDuringRun, IsReportedAndReplacesNothing) {
 
   // Opened as the file list opens it when it reads the folder.
   const std::unique_ptr<engine::FolderRenamer> renamer = TamperedRenamer(world.work);
-  Texts texts(c.identifier, c.width);
-  const engine::RunOutcome outcome = engine::RunRename(kSelected, texts, bar, *renamer);
+  const engine::RunOutcome outcome =
+      engine::RunRename(kSelected, Request(c.identifier, c.width), bar, *renamer);
   tamper = nullptr;
 
   EXPECT_EQ(outcome.status, RunStatus::Done);
@@ -465,10 +458,10 @@ TEST(FolderSwappedBeforeTheRun, IsRefusedAndRenamesNothing) {
   tamper = &tampering;
   const std::unique_ptr<engine::FolderRenamer> renamer = TamperedRenamer(world.work);
   SwapFolderForALink(world);
-  Texts texts("A-", "3");
   Bar bar;
 
-  const engine::RunOutcome outcome = engine::RunRename(kSelected, texts, bar, *renamer);
+  const engine::RunOutcome outcome =
+      engine::RunRename(kSelected, Request("A-", "3"), bar, *renamer);
   tamper = nullptr;
 
   EXPECT_EQ(outcome.status, RunStatus::FolderChanged);

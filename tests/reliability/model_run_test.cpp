@@ -208,19 +208,6 @@ std::string Describe(const Case& c) {
 
 // ---------------------------------------------------------------- one run
 
-class WindowTexts final : public engine::RunSettings {
- public:
-  explicit WindowTexts(const model::Settings& s) : s_(s) {}
-  std::string ExtensionText() override { return s_.extension; }
-  std::string IdentifierText() override { return s_.identifier; }
-  bool InFront() override { return s_.in_front; }
-  std::string WidthText() override { return s_.width_text; }
-  std::string StartText() override { return s_.start_text; }
-
- private:
-  const model::Settings& s_;
-};
-
 class Bar final : public engine::ProgressIndicator {
  public:
   void SetMaximum(std::int32_t maximum) override { rule.SetMaximum(maximum); }
@@ -316,13 +303,17 @@ RunReport RunCase(const Case& c) {
   std::string kind = kKinds[static_cast<int>(predicted.kind)];
   if (predicted.kind == model::Kind::Done && !predicted.failures.empty()) kind += " with failures";
 
-  WindowTexts texts(c.settings);
+  const engine::RunRequest request{.extension = c.settings.extension,
+                                   .identifier = c.settings.identifier,
+                                   .width = c.settings.width_text,
+                                   .start = c.settings.start_text,
+                                   .in_front = c.settings.in_front};
   Bar bar;
   const std::unique_ptr<engine::FolderRenamer> renamer = platform::MakeNoReplaceRenamer(folder);
   std::optional<engine::RunOutcome> outcome;
   std::optional<std::string> bad_text;
   try {
-    outcome = engine::RunRename(selected, texts, bar, *renamer);
+    outcome = engine::RunRename(selected, request, bar, *renamer);
   } catch (const engine::ConversionError& error) {
     bad_text = error.text();
     if (error.what() != "'" + error.text() + "' is not a valid integer value") {

@@ -44,14 +44,9 @@ namespace {
 
 using engine::RenameError;
 
-class Texts final : public engine::RunSettings {
- public:
-  std::string ExtensionText() override { return "txt"; }
-  std::string IdentifierText() override { return "A-"; }
-  bool InFront() override { return true; }
-  std::string WidthText() override { return "3"; }
-  std::string StartText() override { return "0"; }
-};
+// The texts of every run here: A-000.txt, A-001.txt, ...
+const engine::RunRequest kRequest{
+    .extension = "txt", .identifier = "A-", .width = "3", .start = "0"};
 
 class Bar final : public engine::ProgressIndicator {
  public:
@@ -205,10 +200,9 @@ std::map<std::string, RenameError> RunAs(uid_t uid, gid_t gid, const std::string
     // The run's own files: names the other process has made meanwhile are not.
     std::vector<std::string> selected = engine::SelectByExtension(listing.listing.files, "txt");
     std::erase_if(selected, [](const std::string& name) { return !name.starts_with('f'); });
-    Texts texts;
     Bar bar;
     const auto renamer = platform::MakeNoReplaceRenamer(listed);
-    const engine::RunOutcome outcome = engine::RunRename(selected, texts, bar, *renamer);
+    const engine::RunOutcome outcome = engine::RunRename(selected, kRequest, bar, *renamer);
     std::ostringstream report;
     report << static_cast<int>(outcome.status) << "\n";
     for (const engine::FailedRename& f : outcome.failures)
@@ -357,12 +351,11 @@ TEST_P(LastResortRace, ReplacesNothing) {
   };
   const auto renamer =
       platform::posix::MakeNoReplaceRenamer(platform::ListedFolder::Open(work), calls);
-  Texts texts;
   Bar bar;
 
   NameCreator creator(work, targets, base / "created", pause_before_rename);
   ASSERT_TRUE(creator.started());
-  const engine::RunOutcome outcome = engine::RunRename(selected, texts, bar, *renamer);
+  const engine::RunOutcome outcome = engine::RunRename(selected, kRequest, bar, *renamer);
   creator.Stop();
 
   std::map<std::string, RenameError> failures;

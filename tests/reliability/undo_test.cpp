@@ -40,14 +40,9 @@ Files Snapshot(const fs::path& folder) {
   return files;
 }
 
-class Settings final : public engine::RunSettings {
- public:
-  std::string ExtensionText() override { return "txt"; }
-  std::string IdentifierText() override { return "A-"; }
-  bool InFront() override { return true; }
-  std::string WidthText() override { return "7"; }
-  std::string StartText() override { return "0"; }
-};
+// The texts of every run here: A-0000000.txt, A-0000001.txt, ...
+const engine::RunRequest kRequest{
+    .extension = "txt", .identifier = "A-", .width = "7", .start = "0"};
 
 class NoProgress final : public engine::ProgressIndicator {
  public:
@@ -113,15 +108,14 @@ class Undo : public ::testing::Test {
     std::unique_ptr<engine::FolderRenamer> renamer = platform::MakeNoReplaceRenamer(listed);
     if (stop_after) renamer = std::make_unique<StoppingRenamer>(std::move(renamer), *stop_after);
     const auto journal = platform::MakeRunJournal(listed);
-    Settings settings;
     NoProgress progress;
     const std::vector<std::string> names = Names();
-    if (!stop_after) return engine::RunRename(names, settings, progress, *renamer, journal.get());
+    if (!stop_after) return engine::RunRename(names, kRequest, progress, *renamer, journal.get());
     // In a process of its own, which is gone afterwards, as a killed one is.
     const pid_t child = fork();
     if (child == 0) {
       try {
-        engine::RunRename(names, settings, progress, *renamer, journal.get());
+        engine::RunRename(names, kRequest, progress, *renamer, journal.get());
       } catch (const CutShort&) {
       }
       _exit(0);
@@ -392,9 +386,8 @@ TEST_F(Undo, RunKilledMidwayIsUndoneByTheProgram) {
     const auto listed = platform::ListedFolder::Open(folder_.string());
     const auto renamer = platform::MakeNoReplaceRenamer(listed);
     const auto journal = platform::MakeRunJournal(listed);
-    Settings settings;
     const std::vector<std::string> names = Names();
-    engine::RunRename(names, settings, progress, *renamer, journal.get());
+    engine::RunRename(names, kRequest, progress, *renamer, journal.get());
     _exit(0);
   }
   char byte;

@@ -14,18 +14,9 @@ namespace {
 
 using ::testing::UnorderedElementsAre;
 
-class Settings final : public RunSettings {
- public:
-  explicit Settings(std::string identifier) : identifier_(std::move(identifier)) {}
-  std::string ExtensionText() override { return "txt"; }
-  std::string IdentifierText() override { return identifier_; }
-  bool InFront() override { return true; }
-  std::string WidthText() override { return "3"; }
-  std::string StartText() override { return "0"; }
-
- private:
-  std::string identifier_;
-};
+RunRequest Request(std::string identifier) {
+  return {.extension = "txt", .identifier = std::move(identifier), .width = "3", .start = "0"};
+}
 
 class NoProgress final : public ProgressIndicator {
  public:
@@ -48,12 +39,11 @@ TEST(WindowsIdentifierTest, SeparatorsAndColonsAreRefusedBeforeAnyRename) {
        {std::string("..\\"), std::string("sub\\"), std::string("sub/"), std::string("C:"),
         std::string("x:y-"), std::string("a\0b", 3)}) {
     SCOPED_TRACE(identifier);
-    Settings settings(identifier);
     NoProgress progress;
     const auto renamer =
         platform::MakeNoReplaceRenamer(platform::ListedFolder::Open(folder.path()));
 
-    const RunOutcome outcome = RunRename(selected, settings, progress, *renamer);
+    const RunOutcome outcome = RunRename(selected, Request(identifier), progress, *renamer);
 
     EXPECT_EQ(outcome.status, RunStatus::IdentifierRefused);
     EXPECT_EQ(outcome.message, kIdentifierRefusedMessage);
@@ -68,11 +58,11 @@ TEST(WindowsIdentifierTest, AnOrdinaryIdentifierRenamesInTheListedFolder) {
   folder.AddFile("a.txt", "a");
   folder.AddFile("b.txt", "b");
   const std::vector<std::string> selected = {"a.txt", "b.txt"};
-  Settings settings("\xE7\x85\xA7\xE7\x89\x87-");  // 照片-
+  const RunRequest request = Request("\xE7\x85\xA7\xE7\x89\x87-");  // 照片-
   NoProgress progress;
   const auto renamer = platform::MakeNoReplaceRenamer(platform::ListedFolder::Open(folder.path()));
 
-  const RunOutcome outcome = RunRename(selected, settings, progress, *renamer);
+  const RunOutcome outcome = RunRename(selected, request, progress, *renamer);
 
   EXPECT_EQ(outcome.status, RunStatus::Done);
   EXPECT_TRUE(outcome.failures.empty());
