@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"lone_low_surrogate", std::wstring(1, wchar_t(0xDE00)),
                                "\xED\xB8\x80"},
                       NameCase{"empty", L"", ""}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& row) { return std::string(row.param.label); });
 
 // Bytes that begin no UTF-8 sequence cannot come from the system; they stand
 // for the replacement character rather than vanish.
