@@ -349,6 +349,10 @@ void TForm1::TestButtonClick() {
                                      .width = ToBytes(ui->Edit4->text()),
                                      .start = ToBytes(ui->Edit5->text()),
                                      .in_front = ui->RadioButton1->isChecked()};
+    // The run keeps its own copy of the choice: nothing that reaches the
+    // window during it (an accessibility client setting a box) may change
+    // what is renamed.
+    const engine::Selection chosen = SelectedFiles;
     engine::RunOutcome outcome;
     {
       // The run holds the UI thread; at each of the bar's paints the window
@@ -356,8 +360,8 @@ void TForm1::TestButtonClick() {
       widgets::BusyWindow busy(this);
       widgets::ProgressBar::Run shown(*ui->ProgressBar1, [&busy] { busy.keepAlive(); });
       // A ConversionError leaves here for Guarded, with the bar full and nothing renamed.
-      outcome = engine::RunRename({ui->FileListBox1->names(), SelectedFiles}, request,
-                                  *ui->ProgressBar1, *renamer, journal.get());
+      outcome = engine::RunRename({ui->FileListBox1->names(), chosen}, request, *ui->ProgressBar1,
+                                  *renamer, journal.get());
     }
     if (outcome.status != engine::RunStatus::Done) {
       // A conflict or a refusal: nothing was renamed and the window keeps its

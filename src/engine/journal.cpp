@@ -205,10 +205,13 @@ JournalReading DecodeJournal(std::string_view bytes, bool header_only) {
   }
 
   // What a run and an undo append: failures, then at most one finished
-  // record, then at most one undone record, and nothing after that.
+  // record, then at most one undone record, and nothing after that. The plan
+  // before them was flushed whole; a mark torn by a power cut or a full disk
+  // ends the marks there, so a run whose finished mark was torn reads as not
+  // finished and stays recoverable from what its folder holds.
   while (!records.AtEnd()) {
     const auto record = records.Next(problem);
-    if (!record) return Damaged(std::move(reading), problem);
+    if (!record) break;
     const bool sized = record->payload.size() == (record->type == kFinished ? 9u : 8u);
     if (run.undone || !sized) return Damaged(std::move(reading), "追加记录有误 (bad mark)");
     const std::uint64_t value = GetLittleEndian(record->payload, 0, 8);

@@ -81,25 +81,38 @@ TEST(Journal, APlanWithoutMarksIsARunStillGoingOrCutShort) {
 }
 
 // Every prefix that stops before the end record is damaged, at a record's
-// boundary or in its middle; past the end record, only a prefix that stops
-// at a record boundary reads (as fewer marks).
+// boundary or in its middle. Past it the plan is whole: a mark torn there (a
+// power cut, a full disk) ends the marks, and the run reads as not finished,
+// so that it can still be undone.
 TEST(Journal, EveryTruncationIsDetected) {
   const std::string plan = Plan(kHostile);
   const std::string whole = plan + EncodeFailed(2) + EncodeFinished(1, true);
-  const std::set<std::size_t> boundaries = {plan.size(), plan.size() + EncodeFailed(2).size(),
-                                            whole.size()};
   for (std::size_t length = 0; length < whole.size(); ++length) {
     const JournalReading reading = DecodeJournal(std::string_view(whole).substr(0, length));
-    EXPECT_EQ(reading.ok(), boundaries.contains(length)) << "cut at " << length;
+    EXPECT_EQ(reading.ok(), length >= plan.size()) << "cut at " << length;
+    if (reading.ok()) {
+      EXPECT_FALSE(reading.run.finished) << "cut at " << length;
+      EXPECT_EQ(reading.run.failed.size(), length >= plan.size() + EncodeFailed(2).size() ? 1u : 0u)
+          << "cut at " << length;
+    }
   }
+  EXPECT_TRUE(DecodeJournal(whole).run.finished);
 }
 
+// In the plan every changed byte is damage; in a mark it ends the marks.
 TEST(Journal, EveryChangedByteIsDetected) {
-  const std::string whole = Plan(kHostile) + EncodeFinished(0, true);
+  const std::string plan = Plan(kHostile);
+  const std::string whole = plan + EncodeFinished(0, true);
   for (std::size_t at = 0; at < whole.size(); ++at) {
     std::string damaged = whole;
     damaged[at] = static_cast<char>(damaged[at] ^ 0x20);
-    EXPECT_FALSE(DecodeJournal(damaged).ok()) << "byte " << at;
+    const JournalReading reading = DecodeJournal(damaged);
+    if (at < plan.size()) {
+      EXPECT_FALSE(reading.ok()) << "byte " << at;
+    } else {
+      ASSERT_TRUE(reading.ok()) << "byte " << at << ": " << reading.problem;
+      EXPECT_FALSE(reading.run.finished) << "byte " << at;
+    }
   }
 }
 
@@ -108,9 +121,13 @@ TEST(Journal, MarksOutOfOrderAreDamage) {
   for (const std::string& tail :
        {EncodeFinished(0, true) + EncodeFinished(0, true), EncodeUndone(1) + EncodeFailed(0),
         EncodeFinished(0, true) + EncodeFailed(0), EncodeFailed(kHostile.size()),
-        EncodeUndone(1) + EncodeUndone(1), plan}) {
+        EncodeUndone(1) + EncodeUndone(1)}) {
     EXPECT_FALSE(DecodeJournal(plan + tail).ok());
   }
+  // Bytes that frame no record end the marks, keeping those before them.
+  const JournalReading trailing = DecodeJournal(plan + EncodeFinished(0, true) + plan);
+  ASSERT_TRUE(trailing.ok()) << trailing.problem;
+  EXPECT_TRUE(trailing.run.finished);
 }
 
 TEST(Journal, HeaderAloneReadsFromTheStartOfTheFile) {
