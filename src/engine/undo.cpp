@@ -48,13 +48,13 @@ UndoPlan PlanUndo(const JournalRun& run, FolderView& folder) {
       names.Set(rename.old_name, now_new);
     } else if (now_new) {
       plan.skipped.push_back(Skipped(rename, RenameError::TargetExists));
-    } else if (!now_old || run.complete) {
-      // A complete run did this rename, so its new name has gone since; a run
-      // cut short either did it or found the file gone.
+    } else if (!now_old) {
+      // Neither name is there: the file has gone since.
       plan.skipped.push_back(Skipped(rename, RenameError::NotFound));
     }
-    // Otherwise the old name is there and the new one is not: a run cut
-    // short never reached this rename.
+    // Otherwise the old name is there and the new one is not: the file is
+    // under its old name already (an undo that did this pair before some
+    // other failed, or a run cut short that never reached it).
   }
   return plan;
 }

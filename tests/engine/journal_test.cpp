@@ -213,6 +213,13 @@ TEST(UndoPlan, ReadsWhatWasDoneFromTheFolder) {
        {{"a.txt", 7}, {"A-000.txt", 1}, {"A-002.txt", 3}},
        {{kBack, 2}},
        {"A-001.txt→b.txt:NotFound", "A-000.txt→a.txt:TargetExists"}},
+      // An undo stopped by a failure is not marked done; the second try
+      // finds the pairs it put back under their old names and leaves them.
+      {"a second undo after one that failed part way: what is back stays",
+       RunOf(kAbc, true),
+       {{"a.txt", 1}, {"b.txt", 2}, {"A-000.txt", 9}, {"A-002.txt", 3}},
+       {{kBack, 2}},
+       {"A-000.txt→a.txt:TargetExists"}},
       {"each step sees the names the later renames give back",
        RunOf({{"aaa-001.txt", "aaa-000.txt"}, {"b.txt", "aaa-001.txt"}}, true),
        {{"aaa-000.txt", 1}, {"aaa-001.txt", 2}},
