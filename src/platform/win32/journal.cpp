@@ -228,9 +228,9 @@ bool ProcessIsGone(const engine::JournalRun& run) {
 
 // The folder's files by name. Letter case does not tell two names apart on
 // Windows, but the journal's names are exact: a name found only under
-// another case (or as a short name) is not the journal's name, so that a run
-// which changed only the case of names is never taken for a file under
-// both names.
+// another case (or as a short name) is not the journal's name, so that two
+// names differing only in case are never taken for one file under both
+// names (the undo would then remove the one name it has).
 class FolderByPath final : public engine::FolderView {
  public:
   explicit FolderByPath(std::string path) : path_(std::move(path)) {}
