@@ -329,6 +329,42 @@ TEST_F(Win32Journal, DamagedJournalsAreReportedAndNeverActedOn) {
   expect_refused("a folder in its place");
 }
 
+bool MakeLink(const std::string& link, const std::string& target, DWORD flags = 0) {
+  if (!CreateSymbolicLinkW(win32::Wide(link).c_str(), win32::Wide(target).c_str(),
+                           flags | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+    return false;
+  const DWORD attributes = GetFileAttributesW(win32::Wide(link).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// A link in place of a journal file or of the journal folder is never
+// followed: reported, and a run refused, with nothing renamed.
+TEST_F(Win32Journal, ReparsePointsAreNeverFollowed) {
+  AddFiles(2);
+  ASSERT_EQ(RunOnFolder().status, engine::RunStatus::Done);
+  // Undone, so that a journal read through the link would offer nothing.
+  ASSERT_EQ(CarryOutUndo(FindLastRun(folder_.path())).renamed_back, 2u);
+  const Files before = Snapshot();
+  const std::string journal = win32::Narrow(JournalFiles().at(0).native());
+  const std::string elsewhere = state_ / "elsewhere.journal";
+  ASSERT_TRUE(MoveFileExW(win32::Wide(journal).c_str(), win32::Wide(elsewhere).c_str(), 0));
+  // Wine says it made a link and makes none.
+  if (!MakeLink(journal, elsewhere)) GTEST_SKIP() << "this system makes no symbolic links";
+  const UndoOffer offer = FindLastRun(folder_.path());
+  EXPECT_EQ(offer.state, UndoOffer::State::Problem);
+  EXPECT_NE(offer.problem.find("重解析点"), std::string::npos) << offer.problem;
+
+  const std::string journal_folder = JournalFolderPath();
+  const std::string other = state_ / "other";
+  ASSERT_TRUE(MoveFileExW(win32::Wide(journal_folder).c_str(), win32::Wide(other).c_str(), 0));
+  ASSERT_TRUE(MakeLink(journal_folder, other, SYMBOLIC_LINK_FLAG_DIRECTORY));
+  EXPECT_EQ(FindLastRun(folder_.path()).state, UndoOffer::State::Problem);
+  const engine::RunOutcome outcome = RunOnFolder();
+  EXPECT_EQ(outcome.status, engine::RunStatus::JournalRefused);
+  EXPECT_NE(outcome.message.find("重解析点"), std::string::npos) << outcome.message;
+  EXPECT_EQ(Snapshot(), before);
+}
+
 TEST_F(Win32Journal, AFolderThatIsGoneOrReplacedIsReported) {
   AddFiles(2);
   ASSERT_EQ(RunOnFolder().status, engine::RunStatus::Done);
