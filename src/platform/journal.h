@@ -11,7 +11,8 @@
 namespace kestrova::platform {
 
 // The runs' journals are kept here: $XDG_STATE_HOME/kestrova, by default
-// ~/.local/state/kestrova. Empty when neither variable gives a place.
+// ~/.local/state/kestrova (on Windows: %LOCALAPPDATA%\Kestrova\journal).
+// Empty when nothing gives a place.
 std::string JournalFolderPath();
 inline constexpr std::size_t kKeptRuns = 20;
 

@@ -44,6 +44,14 @@ class ListedFolder {
   bool IsStillAtItsPath() const;
 
 #ifdef _WIN32
+  // The folder's identity, as the journal records it.
+  unsigned long volume_serial() const {
+    return volume_serial_;
+  }
+  unsigned long long file_index() const {
+    return file_index_;
+  }
+
   ~ListedFolder();
   ListedFolder(const ListedFolder&) = delete;
   ListedFolder& operator=(const ListedFolder&) = delete;

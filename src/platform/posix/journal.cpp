@@ -14,22 +14,17 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/journal_common.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/renamer.h"
 
 namespace kestrova::platform {
 namespace {
 
+using journal::kHeaderReadLimit;
+using journal::Quoted;
+using journal::Refused;
 using posix::UniqueFd;
-
-constexpr std::string_view kPrefix = "run-";
-constexpr std::string_view kSuffix = ".journal";
-// The header record is the magic, the version and a record of at most a path.
-constexpr std::size_t kHeaderReadLimit = 12 + 9 + 40 + 65536;
-
-std::string Quoted(const std::string& text) {
-  return "“" + text + "”";
-}
 
 std::string SystemReason(int error) {
   switch (error) {
@@ -122,11 +117,10 @@ std::vector<std::string> RunFiles(int folder_fd) {
   }
   while (const dirent* entry = readdir(dir)) {
     const std::string_view name = entry->d_name;
-    if (name.starts_with(kPrefix) && name.ends_with(kSuffix)) names.emplace_back(name);
+    if (journal::IsRunFileName(name)) names.emplace_back(name);
   }
   closedir(dir);
-  std::sort(names.begin(), names.end(), std::greater<>());
-  return names;
+  return journal::NewestFirst(std::move(names));
 }
 
 // Opens a journal file for reading or appending, refusing a link, anything
@@ -178,14 +172,8 @@ std::string AppendMark(int folder_fd, const std::string& name, const std::string
 }
 
 void Prune(int folder_fd) {
-  const std::vector<std::string> names = RunFiles(folder_fd);
-  for (std::size_t i = kKeptRuns; i < names.size(); ++i) unlinkat(folder_fd, names[i].c_str(), 0);
-}
-
-std::string JournalProblem(const StateFolder& folder, const std::string& name,
-                           const std::string& why) {
-  return "撤销记录 " + Quoted(folder.path + "/" + name) + " 无法使用：" + why +
-         "。未改动任何文件。";
+  for (const std::string& name : journal::BeyondKept(RunFiles(folder_fd)))
+    unlinkat(folder_fd, name.c_str(), 0);
 }
 
 bool ProcessIsGone(std::int64_t pid) {
@@ -221,40 +209,6 @@ std::shared_ptr<const ListedFolder> OpenRunFolder(const engine::JournalRun& run,
   return problem.empty() ? folder : nullptr;
 }
 
-// Reads the whole journal of a run and plans its undo from what the folder holds.
-UndoOffer Offer(const StateFolder& state, const std::string& name) {
-  UndoOffer offer;
-  offer.journal_file = name;
-  engine::JournalReading reading = ReadRunFile(state.fd.get(), name, false);
-  if (!reading.ok()) {
-    offer.state = UndoOffer::State::Problem;
-    offer.problem = JournalProblem(state, name, reading.problem);
-    return offer;
-  }
-  offer.run = std::move(reading.run);
-  if (offer.run.undone) return offer;
-  if (!offer.run.finished && !ProcessIsGone(offer.run.pid)) {
-    offer.state = UndoOffer::State::Problem;
-    offer.problem = "文件夹 " + Quoted(offer.run.folder) + " 中的更名仍在进行 (进程 " +
-                    std::to_string(offer.run.pid) + ")。未改动任何文件。";
-    return offer;
-  }
-  const auto folder = OpenRunFolder(offer.run, offer.problem);
-  if (!folder) {
-    offer.state = UndoOffer::State::Problem;
-    return offer;
-  }
-  FolderByDescriptor view(folder->fd());
-  offer.plan = engine::PlanUndo(offer.run, view);
-  if (!offer.plan.steps.empty()) {
-    offer.state = UndoOffer::State::Ready;
-  } else if (!offer.plan.skipped.empty()) {
-    offer.state = UndoOffer::State::Problem;
-    offer.problem = engine::UndoFailureReport(offer.plan.skipped);
-  }
-  return offer;
-}
-
 bool SameFolder(const std::string& path, const struct stat& wanted, bool wanted_ok,
                 const engine::JournalRun& run) {
   if (path == run.folder) return true;
@@ -262,6 +216,46 @@ bool SameFolder(const std::string& path, const struct stat& wanted, bool wanted_
   return wanted_ok && stat(run.folder.c_str(), &st) == 0 && st.st_dev == wanted.st_dev &&
          st.st_ino == wanted.st_ino;
 }
+
+// The run's folder, for its undo: every call relative to its descriptor.
+class PosixRunFolder final : public journal::RunFolder {
+ public:
+  explicit PosixRunFolder(std::shared_ptr<const ListedFolder> folder)
+      : folder_(std::move(folder)), view_(folder_->fd()), renamer_(MakeNoReplaceRenamer(folder_)) {}
+  engine::FolderView& View() override { return view_; }
+  engine::FolderRenamer& Renamer() override { return *renamer_; }
+  void RemoveName(const std::string& name) override { unlinkat(folder_->fd(), name.c_str(), 0); }
+
+ private:
+  std::shared_ptr<const ListedFolder> folder_;
+  FolderByDescriptor view_;
+  std::unique_ptr<engine::FolderRenamer> renamer_;
+};
+
+class PosixStore final : public journal::JournalStore {
+ public:
+  explicit PosixStore(const StateFolder& state) : state_(state) {}
+  std::string FilePath(const std::string& name) const override { return state_.path + "/" + name; }
+  std::vector<std::string> RunFiles() override { return platform::RunFiles(state_.fd.get()); }
+  engine::JournalReading Read(const std::string& name, bool header_only) override {
+    return ReadRunFile(state_.fd.get(), name, header_only);
+  }
+  std::string Append(const std::string& name, const std::string& record) override {
+    return AppendMark(state_.fd.get(), name, record);
+  }
+  bool ProcessIsGone(const engine::JournalRun& run) override {
+    return platform::ProcessIsGone(run.pid);
+  }
+  std::unique_ptr<journal::RunFolder> OpenRunFolder(const engine::JournalRun& run,
+                                                    std::string& problem) override {
+    auto folder = platform::OpenRunFolder(run, problem);
+    if (!folder) return nullptr;
+    return std::make_unique<PosixRunFolder>(std::move(folder));
+  }
+
+ private:
+  const StateFolder& state_;
+};
 
 class JournalWriter final : public engine::RunJournal {
  public:
@@ -282,10 +276,8 @@ class JournalWriter final : public engine::RunJournal {
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
     header.pid = getpid();
-    char name[64];
-    std::snprintf(name, sizeof name, "run-%020lld-%d.journal",
-                  static_cast<long long>(header.time_ns), static_cast<int>(header.pid));
-    name_ = name;
+    name_ = journal::RunFileName(header.time_ns, header.pid);
+    const char* name = name_.c_str();
 
     std::string bytes;
     engine::EncodePlan(bytes, header, plan);
@@ -314,10 +306,6 @@ class JournalWriter final : public engine::RunJournal {
   }
 
  private:
-  static std::string Refused(const std::string& why) {
-    return "无法写入撤销记录 ! 不能更名 ! " + why;
-  }
-
   std::shared_ptr<const ListedFolder> folder_;
   StateFolder state_;
   std::string name_;
@@ -350,77 +338,35 @@ UndoOffer FindLastRun(const std::string& folder) {
   }
   struct stat wanted {};
   const bool wanted_ok = stat(folder.c_str(), &wanted) == 0;
-  for (const std::string& name : RunFiles(state.fd.get())) {
-    const engine::JournalReading header = ReadRunFile(state.fd.get(), name, true);
-    // Whose run it was cannot be told, so it may be this folder's last one.
-    if (!header.ok()) {
-      none.state = UndoOffer::State::Problem;
-      none.problem = JournalProblem(state, name, header.problem);
-      return none;
-    }
-    if (!SameFolder(folder, wanted, wanted_ok, header.run)) continue;
-    UndoOffer offer = Offer(state, name);
-    // An undone run gives way to the one before it in the same folder.
-    if (offer.state == UndoOffer::State::Nothing && offer.run.undone) continue;
-    return offer;
-  }
-  return none;
+  PosixStore store(state);
+  return journal::FindLastRun(store, [&](const engine::JournalRun& run) {
+    return SameFolder(folder, wanted, wanted_ok, run);
+  });
 }
 
 UndoOffer FindCutShortRun() {
-  UndoOffer none;
   const StateFolder state = OpenStateFolder(false);
-  if (!state.fd) return none;
-  const std::vector<std::string> names = RunFiles(state.fd.get());
-  if (names.empty()) return none;
-  const engine::JournalReading header = ReadRunFile(state.fd.get(), names.front(), true);
-  if (!header.ok()) return none;
-  UndoOffer offer = Offer(state, names.front());
-  if (offer.run.folder.empty() || offer.run.finished || offer.run.undone) return none;
-  // A run still going in another process was not cut short.
-  if (!ProcessIsGone(offer.run.pid)) return none;
-  return offer;
+  if (!state.fd) return {};
+  PosixStore store(state);
+  return journal::FindCutShortRun(store);
 }
 
 UndoResult CarryOutUndo(const UndoOffer& offer) {
-  UndoResult result;
   const StateFolder state = OpenStateFolder(false);
   if (!state.fd) {
+    UndoResult result;
     result.problem = "无法读取撤销记录：" + state.problem;
     return result;
   }
-  const auto folder = OpenRunFolder(offer.run, result.problem);
-  if (!folder) return result;
-  result.failures = offer.plan.skipped;
-  const auto renamer = MakeNoReplaceRenamer(folder);
-  for (const engine::UndoStep& step : offer.plan.steps) {
-    const engine::PlannedRename& pair = offer.run.renames[step.index];
-    if (step.action == engine::UndoStep::Action::RenameBack) {
-      engine::RenameResult renamed = renamer->Rename(pair.new_name, pair.old_name);
-      if (renamed.ok()) {
-        ++result.renamed_back;
-      } else {
-        result.failures.push_back({pair.new_name, pair.old_name, std::move(renamed)});
-      }
-      continue;
-    }
-    // Only while both names still lead to one file: then the old one keeps it.
-    FolderByDescriptor view(folder->fd());
-    const auto now_new = view.Find(pair.new_name);
-    if (now_new && now_new == view.Find(pair.old_name))
-      unlinkat(folder->fd(), pair.new_name.c_str(), 0);
-  }
-  const std::string marked =
-      AppendMark(state.fd.get(), offer.journal_file, engine::EncodeUndone(result.renamed_back));
-  if (!marked.empty()) result.problem = "已撤销，但无法在撤销记录中记下：" + marked;
-  return result;
+  PosixStore store(state);
+  return journal::CarryOutUndo(store, offer);
 }
 
 std::string KeepNames(const UndoOffer& offer) {
   const StateFolder state = OpenStateFolder(false);
   if (!state.fd) return state.problem;
-  return AppendMark(state.fd.get(), offer.journal_file,
-                    engine::EncodeFinished(offer.run.failed.size(), false));
+  PosixStore store(state);
+  return journal::KeepNames(store, offer);
 }
 
 }  // namespace kestrova::platform

@@ -21,7 +21,8 @@ bool IsPlainName(const std::string& name) {
   return !name.empty() && name.find_first_of(std::string_view("\\/:\0", 4)) == std::string::npos;
 }
 
-// The system's own words, in the user's language, as UTF-8.
+}  // namespace
+
 std::string SystemMessage(DWORD error) {
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
@@ -36,6 +37,8 @@ std::string SystemMessage(DWORD error) {
   if (message.empty()) return "error " + std::to_string(error);
   return Narrow(message);
 }
+
+namespace {
 
 class NoReplaceRenamer final : public engine::FolderRenamer {
  public:

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
 
 #include "engine/rename_run.h"
 #include "platform/listed_folder.h"
@@ -24,5 +25,7 @@ std::unique_ptr<engine::FolderRenamer> MakeNoReplaceRenamer(
     std::shared_ptr<const ListedFolder> folder, const RenameCalls& calls);
 
 engine::RenameResult ResultFromError(DWORD error);
+// The system's own words for an error, in the user's language, as UTF-8.
+std::string SystemMessage(DWORD error);
 
 }  // namespace kestrova::platform::win32

@@ -1,0 +1,70 @@
+#pragma once
+
+// What the journal does the same way on every system: which run files count
+// and in what order, which go when pruned, and how an undo is found, offered
+// and carried out. Each system reaches its journal folder and the run's
+// folder through the two interfaces below.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/rename_run.h"
+#include "engine/undo.h"
+#include "platform/journal.h"
+
+namespace kestrova::platform::journal {
+
+// The header record is the magic, the version and a record of at most a path.
+inline constexpr std::size_t kHeaderReadLimit = 12 + 9 + 40 + 65536;
+
+std::string Quoted(const std::string& text);
+// A run file's name: the time first, so that names sort oldest first.
+std::string RunFileName(std::int64_t time_ns, std::int64_t pid);
+bool IsRunFileName(std::string_view name);
+// The run files among `names`, newest first.
+std::vector<std::string> NewestFirst(std::vector<std::string> names);
+// The run files (newest first) that go when a run has finished.
+std::vector<std::string> BeyondKept(const std::vector<std::string>& newest_first);
+// The message of a run refused because its journal cannot be written.
+std::string Refused(const std::string& why);
+
+// The run's folder, opened for its undo.
+class RunFolder {
+ public:
+  virtual ~RunFolder() = default;
+  virtual engine::FolderView& View() = 0;
+  virtual engine::FolderRenamer& Renamer() = 0;
+  // Removes one name of a file that has another.
+  virtual void RemoveName(const std::string& name) = 0;
+};
+
+// The journal folder, open.
+class JournalStore {
+ public:
+  virtual ~JournalStore() = default;
+  // For messages.
+  virtual std::string FilePath(const std::string& name) const = 0;
+  virtual std::vector<std::string> RunFiles() = 0;  // newest first
+  virtual engine::JournalReading Read(const std::string& name, bool header_only) = 0;
+  // Appends a record and flushes it; a problem, or empty.
+  virtual std::string Append(const std::string& name, const std::string& record) = 0;
+  virtual bool ProcessIsGone(const engine::JournalRun& run) = 0;
+  // The run's folder when its path still leads to the folder it renamed in;
+  // otherwise null and `problem` says why.
+  virtual std::unique_ptr<RunFolder> OpenRunFolder(const engine::JournalRun& run,
+                                                   std::string& problem) = 0;
+};
+
+using SameFolder = std::function<bool(const engine::JournalRun& run)>;
+
+UndoOffer FindLastRun(JournalStore& store, const SameFolder& same_folder);
+UndoOffer FindCutShortRun(JournalStore& store);
+UndoResult CarryOutUndo(JournalStore& store, const UndoOffer& offer);
+std::string KeepNames(JournalStore& store, const UndoOffer& offer);
+
+}  // namespace kestrova::platform::journal
