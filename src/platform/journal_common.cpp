@@ -132,6 +132,15 @@ UndoResult CarryOutUndo(JournalStore& store, const UndoOffer& offer) {
     const std::optional<engine::FileId> now_new = folder->View().Find(pair.new_name);
     if (now_new && now_new == folder->View().Find(pair.old_name)) folder->RemoveName(pair.new_name);
   }
+  // Marked undone only when nothing is left that a second try could put
+  // back: a rename that failed or a name taken again keeps the run on offer,
+  // so the names it still holds are not lost to undo. (A file gone since is
+  // gone for every try.)
+  const bool all_back = std::all_of(result.failures.begin(), result.failures.end(),
+                                    [](const engine::FailedRename& failure) {
+                                      return failure.result.error == engine::RenameError::NotFound;
+                                    });
+  if (!all_back) return result;
   const std::string marked =
       store.Append(offer.journal_file, engine::EncodeUndone(result.renamed_back));
   if (!marked.empty()) result.problem = "已撤销，但无法在撤销记录中记下：" + marked;

@@ -220,6 +220,18 @@ TEST_F(Undo, AnOldNameTakenAgainIsReportedAndBothFilesStay) {
   EXPECT_EQ(Read(folder_ / "photo 1.txt"), "someone else's");
   EXPECT_EQ(Read(folder_ / "A-0000001.txt"), "photo 1.txt");
   EXPECT_EQ(Snapshot(folder_).size(), after.size());
+
+  // The run stays on offer for what it could not put back; once the name is
+  // free again, a second undo puts back that file alone.
+  fs::remove(folder_ / "photo 1.txt");
+  const UndoOffer again = platform::FindLastRun(folder_.string());
+  ASSERT_EQ(again.state, UndoOffer::State::Ready) << again.problem;
+  EXPECT_EQ(again.plan.renames_back, 1u);
+  const platform::UndoResult second = platform::CarryOutUndo(again);
+  EXPECT_EQ(second.renamed_back, 1u);
+  EXPECT_TRUE(second.failures.empty());
+  EXPECT_EQ(Read(folder_ / "photo 1.txt"), "photo 1.txt");
+  EXPECT_EQ(platform::FindLastRun(folder_.string()).state, UndoOffer::State::Nothing);
 }
 
 TEST_F(Undo, ARefusedRunWritesNoJournal) {
