@@ -32,14 +32,8 @@ namespace fs = std::filesystem;
 using testing::WinTempFolder;
 using Files = std::map<std::string, std::string>;
 
-class Settings final : public engine::RunSettings {
- public:
-  std::string ExtensionText() override { return "txt"; }
-  std::string IdentifierText() override { return "A-"; }
-  bool InFront() override { return true; }
-  std::string WidthText() override { return "7"; }
-  std::string StartText() override { return "0"; }
-};
+const engine::RunRequest kRequest{
+    .extension = "txt", .identifier = "A-", .width = "7", .start = "0", .in_front = true};
 
 class NoProgress final : public engine::ProgressIndicator {
  public:
@@ -148,10 +142,9 @@ class Win32Journal : public ::testing::Test {
     std::unique_ptr<engine::FolderRenamer> renamer = MakeNoReplaceRenamer(listed);
     if (stop_after) renamer = std::make_unique<StoppingRenamer>(std::move(renamer), *stop_after);
     const auto journal = MakeRunJournal(listed);
-    Settings settings;
     NoProgress progress;
     try {
-      return engine::RunRename(Names(), settings, progress, *renamer, journal.get());
+      return engine::RunRename(Names(), kRequest, progress, *renamer, journal.get());
     } catch (const CutShort&) {
       return {};
     }
