@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 namespace kestrova::platform::journal {
@@ -59,6 +60,13 @@ std::string RunFileName(std::int64_t time_ns, std::int64_t pid) {
   std::snprintf(name, sizeof name, "run-%020lld-%lld.journal", static_cast<long long>(time_ns),
                 static_cast<long long>(pid));
   return name;
+}
+
+std::int64_t RunTimeAfter(const std::vector<std::string>& newest_first, std::int64_t now) {
+  if (newest_first.empty()) return now;
+  const std::string& newest = newest_first.front();
+  const std::int64_t newest_time = std::strtoll(newest.c_str() + kPrefix.size(), nullptr, 10);
+  return std::max(now, newest_time + 1);
 }
 
 bool IsRunFileName(std::string_view name) {

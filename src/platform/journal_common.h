@@ -25,6 +25,10 @@ inline constexpr std::size_t kHeaderReadLimit = 12 + 9 + 40 + 65536;
 std::string Quoted(const std::string& text);
 // A run file's name: the time first, so that names sort oldest first.
 std::string RunFileName(std::int64_t time_ns, std::int64_t pid);
+// The time a new run's file is named after: now, or just after the newest
+// run when the clock has been set back since, so that the newest run's file
+// always sorts last (pruning keeps it, undo finds it first).
+std::int64_t RunTimeAfter(const std::vector<std::string>& newest_first, std::int64_t now);
 bool IsRunFileName(std::string_view name);
 // The run files among `names`, newest first.
 std::vector<std::string> NewestFirst(std::vector<std::string> names);

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -262,6 +264,31 @@ TEST_F(Undo, OnlyTheLastTwentyRunsAreKept) {
     RunOnFolder();
     platform::CarryOutUndo(platform::FindLastRun(folder_.string()));
   }
+  EXPECT_EQ(JournalFiles().size(), platform::kKeptRuns);
+}
+
+// Runs made while the clock stood a year ahead (set back since): the new
+// run's file once sorted before theirs, so pruning took it at once.
+TEST_F(Undo, TheNewestRunIsKeptAfterTheClockWasSetBack) {
+  AddFiles(2);
+  RunOnFolder();
+  platform::CarryOutUndo(platform::FindLastRun(folder_.string()));
+  const std::string undone = JournalFiles().back();
+  const auto ahead =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(
+          (std::chrono::system_clock::now() + std::chrono::hours(24 * 365)).time_since_epoch())
+          .count();
+  for (int i = 0; i < int(platform::kKeptRuns); ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "run-%020lld-1.journal", static_cast<long long>(ahead + i));
+    fs::copy_file(undone, state_ / "kestrova" / name);
+  }
+  fs::remove(undone);
+
+  ASSERT_EQ(RunOnFolder().status, engine::RunStatus::Done);
+  const UndoOffer offer = platform::FindLastRun(folder_.string());
+  ASSERT_EQ(offer.state, UndoOffer::State::Ready) << offer.problem;
+  EXPECT_EQ(offer.plan.renames_back, 2u);
   EXPECT_EQ(JournalFiles().size(), platform::kKeptRuns);
 }
 

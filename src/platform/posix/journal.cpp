@@ -272,9 +272,10 @@ class JournalWriter final : public engine::RunJournal {
       header.folder_device = st.st_dev;
       header.folder_inode = st.st_ino;
     }
-    header.time_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+    header.time_ns = journal::RunTimeAfter(RunFiles(state_.fd.get()),
+                                           std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                               std::chrono::system_clock::now().time_since_epoch())
+                                               .count());
     header.pid = getpid();
     name_ = journal::RunFileName(header.time_ns, header.pid);
     const char* name = name_.c_str();

@@ -332,7 +332,7 @@ class JournalWriter final : public engine::RunJournal {
     header.folder = folder_->path();
     header.folder_device = folder_->volume_serial();
     header.folder_inode = folder_->file_index();
-    header.time_ns = NowNs();
+    header.time_ns = journal::RunTimeAfter(RunFiles(state_), NowNs());
     header.pid = GetCurrentProcessId();
     name_ = journal::RunFileName(header.time_ns, header.pid);
 
