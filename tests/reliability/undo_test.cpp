@@ -179,6 +179,27 @@ TEST_F(Undo, RunCutShortAfterKRenamesGoesBack) {
   }
 }
 
+// After a restart the run's process id may be another live process's; the
+// journal's lock, which went with the run's process, tells.
+TEST_F(Undo, ARunCutShortIsOfferedWhileItsProcessIdLivesOn) {
+  AddFiles(4);
+  {
+    // Cut short in this process, which goes on living.
+    const auto listed = platform::ListedFolder::Open(folder_.string());
+    StoppingRenamer renamer(platform::MakeNoReplaceRenamer(listed), 2);
+    const auto journal = platform::MakeRunJournal(listed);
+    NoProgress progress;
+    const std::vector<std::string> names = Names();
+    try {
+      engine::RunRename(names, kRequest, progress, renamer, journal.get());
+    } catch (const CutShort&) {
+    }
+  }
+  const UndoOffer offer = platform::FindCutShortRun();
+  ASSERT_EQ(offer.state, UndoOffer::State::Ready) << offer.problem;
+  EXPECT_EQ(offer.plan.renames_back, 2u);
+}
+
 TEST_F(Undo, KeepingTheNamesOfARunCutShortStopsTheQuestion) {
   AddFiles(4);
   RunOnFolder(2);

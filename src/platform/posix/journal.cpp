@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -180,6 +181,19 @@ bool ProcessIsGone(std::int64_t pid) {
   return pid <= 0 || (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
 }
 
+// Whether the run that writes this journal has gone. Its process holds the
+// file locked from before its first rename to after its last, so the lock
+// tells, not the process id: after a restart that id may be another
+// process's. A journal that cannot be opened falls back on the id.
+bool RunIsGone(int state_fd, const engine::JournalRun& run) {
+  const std::string name = journal::RunFileName(run.time_ns, run.pid);
+  const UniqueFd file(
+      openat(state_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file) return ProcessIsGone(run.pid);
+  if (flock(file.get(), LOCK_SH | LOCK_NB) == 0) return true;
+  return errno != EWOULDBLOCK;
+}
+
 class FolderByDescriptor final : public engine::FolderView {
  public:
   explicit FolderByDescriptor(int fd) : fd_(fd) {}
@@ -244,7 +258,7 @@ class PosixStore final : public journal::JournalStore {
     return AppendMark(state_.fd.get(), name, record);
   }
   bool ProcessIsGone(const engine::JournalRun& run) override {
-    return platform::ProcessIsGone(run.pid);
+    return RunIsGone(state_.fd.get(), run);
   }
   std::unique_ptr<journal::RunFolder> OpenRunFolder(const engine::JournalRun& run,
                                                     std::string& problem) override {
@@ -286,6 +300,8 @@ class JournalWriter final : public engine::RunJournal {
     file_ = UniqueFd(
         openat(state_.fd.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file_) return Refused(Quoted(state_.path + "/" + name_) + "：" + SystemReason(errno));
+    // Held until the run ends: while it is, the run is still going.
+    flock(file_.get(), LOCK_EX | LOCK_NB);
     // The plan is on the disk, and so is its name in the folder, before any rename.
     if (!WriteAll(file_.get(), bytes) || fsync(file_.get()) != 0 || fsync(state_.fd.get()) != 0) {
       const int error = errno;
