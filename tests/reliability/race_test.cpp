@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "../platform/temp_folder.h"
+#include "../support/no_progress.h"
 #include "engine/progress_rule.h"
 #include "engine/rename_run.h"
 #include "engine/selection.h"
@@ -45,16 +46,10 @@ namespace {
 using engine::RenameError;
 
 // The texts of every run here: A-000.txt, A-001.txt, ...
+using kestrova::testing::NoProgress;
+
 const engine::RunRequest kRequest{
     .extension = "txt", .identifier = "A-", .width = "3", .start = "0"};
-
-class Bar final : public engine::ProgressIndicator {
- public:
-  void SetMaximum(std::int32_t) override {}
-  void SetStep(std::int32_t) override {}
-  void AdvanceBy(std::int32_t) override {}
-  void StepIt() override {}
-};
 
 std::string FileName(const char* prefix, int i) {
   char name[32];
@@ -200,7 +195,7 @@ std::map<std::string, RenameError> RunAs(uid_t uid, gid_t gid, const std::string
     // The run's own files: names the other process has made meanwhile are not.
     std::vector<std::string> selected = engine::SelectByExtension(listing.listing.files, "txt");
     std::erase_if(selected, [](const std::string& name) { return !name.starts_with('f'); });
-    Bar bar;
+    NoProgress bar;
     const auto renamer = platform::MakeNoReplaceRenamer(listed);
     const engine::RunOutcome outcome = engine::RunRename(selected, kRequest, bar, *renamer);
     std::ostringstream report;
@@ -351,7 +346,7 @@ TEST_P(LastResortRace, ReplacesNothing) {
   };
   const auto renamer =
       platform::posix::MakeNoReplaceRenamer(platform::ListedFolder::Open(work), calls);
-  Bar bar;
+  NoProgress bar;
 
   NameCreator creator(work, targets, base / "created", pause_before_rename);
   ASSERT_TRUE(creator.started());

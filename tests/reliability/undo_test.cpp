@@ -17,6 +17,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "../support/no_progress.h"
 #include "engine/rename_run.h"
 #include "platform/journal.h"
 #include "platform/listed_folder.h"
@@ -43,16 +44,10 @@ Files Snapshot(const fs::path& folder) {
 }
 
 // The texts of every run here: A-0000000.txt, A-0000001.txt, ...
+using kestrova::testing::NoProgress;
+
 const engine::RunRequest kRequest{
     .extension = "txt", .identifier = "A-", .width = "7", .start = "0"};
-
-class NoProgress final : public engine::ProgressIndicator {
- public:
-  void SetMaximum(std::int32_t) override {}
-  void SetStep(std::int32_t) override {}
-  void AdvanceBy(std::int32_t) override {}
-  void StepIt() override {}
-};
 
 struct CutShort : std::runtime_error {
   CutShort() : std::runtime_error("cut short") {}

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/no_progress.h"
 #include "engine/rename_run.h"
 #include "platform/listing.h"
 #include "platform/renamer.h"
@@ -12,19 +13,12 @@
 namespace kestrova::engine {
 namespace {
 
+using kestrova::testing::NoProgress;
 using ::testing::UnorderedElementsAre;
 
 RunRequest Request(std::string identifier) {
   return {.extension = "txt", .identifier = std::move(identifier), .width = "3", .start = "0"};
 }
-
-class NoProgress final : public ProgressIndicator {
- public:
-  void SetMaximum(std::int32_t) override {}
-  void SetStep(std::int32_t) override {}
-  void AdvanceBy(std::int32_t) override {}
-  void StepIt() override {}
-};
 
 // On Windows a backslash or a drive's colon would send files into another
 // folder as a slash would: the run refuses them all before renaming anything.

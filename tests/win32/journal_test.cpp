@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/no_progress.h"
 #include "engine/journal.h"
 #include "engine/rename_run.h"
 #include "platform/listed_folder.h"
@@ -29,19 +30,12 @@ namespace kestrova::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::NoProgress;
 using testing::WinTempFolder;
 using Files = std::map<std::string, std::string>;
 
 const engine::RunRequest kRequest{
     .extension = "txt", .identifier = "A-", .width = "7", .start = "0", .in_front = true};
-
-class NoProgress final : public engine::ProgressIndicator {
- public:
-  void SetMaximum(std::int32_t) override {}
-  void SetStep(std::int32_t) override {}
-  void AdvanceBy(std::int32_t) override {}
-  void StepIt() override {}
-};
 
 struct CutShort : std::runtime_error {
   CutShort() : std::runtime_error("cut short") {}
