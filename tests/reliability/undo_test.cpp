@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include "../support/no_progress.h"
+#include "../support/stopping_renamer.h"
 #include "engine/rename_run.h"
 #include "platform/journal.h"
 #include "platform/listed_folder.h"
@@ -43,31 +44,13 @@ Files Snapshot(const fs::path& folder) {
   return files;
 }
 
-// The texts of every run here: A-0000000.txt, A-0000001.txt, ...
+using kestrova::testing::CutShort;
 using kestrova::testing::NoProgress;
+using kestrova::testing::StoppingRenamer;
 
+// The texts of every run here: A-0000000.txt, A-0000001.txt, ...
 const engine::RunRequest kRequest{
     .extension = "txt", .identifier = "A-", .width = "7", .start = "0"};
-
-struct CutShort : std::runtime_error {
-  CutShort() : std::runtime_error("cut short") {}
-};
-
-// The system's renamer that stops the run (as a kill would) after k renames.
-class StoppingRenamer final : public engine::FolderRenamer {
- public:
-  StoppingRenamer(std::unique_ptr<engine::FolderRenamer> real, std::size_t k)
-      : real_(std::move(real)), left_(k) {}
-  bool IsStillAtItsPath() override { return real_->IsStillAtItsPath(); }
-  engine::RenameResult Rename(const std::string& from, const std::string& to) override {
-    if (left_-- == 0) throw CutShort();
-    return real_->Rename(from, to);
-  }
-
- private:
-  std::unique_ptr<engine::FolderRenamer> real_;
-  std::size_t left_;
-};
 
 class Undo : public ::testing::Test {
  protected:

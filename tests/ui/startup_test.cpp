@@ -247,11 +247,19 @@ struct Finished {
   QByteArray err;
 };
 
-Finished RunWithoutDisplay(const QStringList& arguments, const QString& folder = {},
-                           const QStringList& as_user = {}) {
+// The environment with no display, or with one where no server answers.
+QProcessEnvironment WithoutDisplay(const char* unreachable_display = nullptr) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
     environment.remove(QString::fromLatin1(name));
+  if (unreachable_display)
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(unreachable_display));
+  return environment;
+}
+
+Finished RunWithoutDisplay(const QStringList& arguments, const QString& folder = {},
+                           const QStringList& as_user = {},
+                           const QProcessEnvironment& environment = WithoutDisplay()) {
   QProcess program;
   program.setProcessEnvironment(environment);
   if (!folder.isEmpty()) program.setWorkingDirectory(folder);
@@ -315,33 +323,19 @@ TEST(CommandLineOptions, WithoutADisplayTheWindowEndsWithOneLine) {
   EXPECT_TRUE(run.err.startsWith("kestrova: no display")) << run.err.toStdString();
 }
 
+// ":97": no server answers there. An abort fails RunWithoutDisplay itself.
 TEST(CommandLineOptions, WhenTheDisplayCannotBeOpenedTheWindowEndsWithOneLine) {
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));  // no server there
-  environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-  QProcess program;
-  program.setProcessEnvironment(environment);
-  program.start(QStringLiteral(KESTROVA_PROGRAM), {});
-  ASSERT_TRUE(program.waitForFinished(20000));
-  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "not an abort";
-  EXPECT_EQ(program.exitCode(), 1);
-  const QByteArray err = program.readAllStandardError();
-  EXPECT_EQ(LineCount(err), 1) << err.toStdString();
-  EXPECT_TRUE(err.startsWith("kestrova: cannot open the display")) << err.toStdString();
+  const Finished run = RunWithoutDisplay({}, {}, {}, WithoutDisplay(":97"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(LineCount(run.err), 1) << run.err.toStdString();
+  EXPECT_TRUE(run.err.startsWith("kestrova: cannot open the display")) << run.err.toStdString();
 }
 
 // A bad path keeps its status when the display then cannot be opened.
 TEST(CommandLineOptions, ABadPathEndsWithItsStatusAlsoWhenTheDisplayCannotBeOpened) {
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));  // no server there
-  environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-  QProcess program;
-  program.setProcessEnvironment(environment);
-  program.start(QStringLiteral(KESTROVA_PROGRAM), {QStringLiteral("/nonexistent")});
-  ASSERT_TRUE(program.waitForFinished(20000));
-  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "not an abort";
-  EXPECT_EQ(program.exitCode(), 2);
-  EXPECT_TRUE(program.readAllStandardError().startsWith("kestrova: 无法打开 “/nonexistent”"));
+  const Finished run = RunWithoutDisplay({"/nonexistent"}, {}, {}, WithoutDisplay(":97"));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(run.err.startsWith("kestrova: 无法打开 “/nonexistent”")) << run.err.toStdString();
 }
 
 // Each path the program cannot open: its message names it and the reason,
@@ -390,10 +384,7 @@ TEST(CommandLinePaths, ABadPathIsNamedWithItsReason) {
   program.setArguments({QStringLiteral("-c"),
                         QStringLiteral("exec \"$0\" -- \"$(printf '\\055\\377.txt')\""),
                         QStringLiteral(KESTROVA_PROGRAM)});
-  QProcessEnvironment quiet = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-    quiet.remove(QString::fromLatin1(name));
-  program.setProcessEnvironment(quiet);
+  program.setProcessEnvironment(WithoutDisplay());
   program.start();
   ASSERT_TRUE(program.waitForFinished(20000));
   EXPECT_EQ(program.exitCode(), 2);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../support/no_progress.h"
+#include "../support/stopping_renamer.h"
 #include "engine/journal.h"
 #include "engine/rename_run.h"
 #include "platform/listed_folder.h"
@@ -30,32 +31,14 @@ namespace kestrova::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CutShort;
 using testing::NoProgress;
+using testing::StoppingRenamer;
 using testing::WinTempFolder;
 using Files = std::map<std::string, std::string>;
 
 const engine::RunRequest kRequest{
     .extension = "txt", .identifier = "A-", .width = "7", .start = "0", .in_front = true};
-
-struct CutShort : std::runtime_error {
-  CutShort() : std::runtime_error("cut short") {}
-};
-
-// The system's renamer that stops the run, as a kill would, after k renames.
-class StoppingRenamer final : public engine::FolderRenamer {
- public:
-  StoppingRenamer(std::unique_ptr<engine::FolderRenamer> real, std::size_t k)
-      : real_(std::move(real)), left_(k) {}
-  bool IsStillAtItsPath() override { return real_->IsStillAtItsPath(); }
-  engine::RenameResult Rename(const std::string& from, const std::string& to) override {
-    if (left_-- == 0) throw CutShort();
-    return real_->Rename(from, to);
-  }
-
- private:
-  std::unique_ptr<engine::FolderRenamer> real_;
-  std::size_t left_;
-};
 
 // A run's plan as the journal holds it, for writing a journal again.
 class StoredPlan final : public engine::RunPlan {

@@ -282,7 +282,7 @@ class JournalWriter final : public engine::RunJournal {
     engine::JournalRun header;
     header.folder = folder_->path();
     struct stat st {};
-    if (folder_->ok() && fstat(folder_->fd(), &st) == 0) {
+    if (fstat(folder_->fd(), &st) == 0) {
       header.folder_device = st.st_dev;
       header.folder_inode = st.st_ino;
     }
