@@ -20,6 +20,8 @@ packages=(
   python3 python3-gi python3-pyatspi python3-pil
   # a FUSE folder for the race tests
   bindfs fuse3
+  # an ext4 image on a loop device for the platform tests
+  e2fsprogs
 )
 for extra in "$@"; do
   case "$extra" in
