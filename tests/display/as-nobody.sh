@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs cases of the lane, each in a process of its own, as the unprivileged
 # user nobody when the suite runs as root (as CI does): a root desktop hides
-# faults that users meet. Exit 77 (skipped) when nobody cannot reach the build.
+# faults that users meet. Exit 77 (skipped) when nobody cannot be given the program.
 #   as-nobody.sh PYTHON DRIVER CASE...
 set -eu
 python=$1
@@ -17,6 +17,23 @@ as_user() {
     KESTROVA_PROGRAM="$KESTROVA_PROGRAM" KESTROVA_DESKTOP_ENTRY="$KESTROVA_DESKTOP_ENTRY" \
     PYTHONDONTWRITEBYTECODE=1 "$@"
 }
+# A clone in a private folder (mktemp -d, a home) is closed to nobody: the
+# program, the driver and the desktop entry are then copied where it can
+# read them.
+if ! as_user test -r "$KESTROVA_PROGRAM" || ! as_user test -r "$driver" ||
+  ! as_user test -r "$KESTROVA_DESKTOP_ENTRY"; then
+  staged=$(mktemp -d /tmp/kestrova-as-nobody.XXXXXX)
+  trap 'rm -rf "$staged"' EXIT
+  chmod 755 "$staged"
+  cp "$KESTROVA_PROGRAM" "$staged/kestrova"
+  cp "$(dirname "$driver")"/*.py "$staged/"
+  cp "$KESTROVA_DESKTOP_ENTRY" "$staged/entry.desktop"
+  chmod -R a+rX "$staged"
+  KESTROVA_PROGRAM=$staged/kestrova
+  KESTROVA_DESKTOP_ENTRY=$staged/entry.desktop
+  driver=$staged/$(basename "$driver")
+  cd "$staged"
+fi
 for needed in "$KESTROVA_PROGRAM" "$KESTROVA_DESKTOP_ENTRY" "$driver"; do
   if ! as_user test -r "$needed"; then
     echo "skipped: nobody cannot read $needed" >&2
