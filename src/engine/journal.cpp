@@ -19,22 +19,36 @@ constexpr std::size_t kHeaderFixed = 8 * 5;
 // A header names one folder; anything longer than a path can be is damage.
 constexpr std::uint32_t kMaxHeaderPayload = kHeaderFixed + 65536;
 
-constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
-  std::array<std::uint32_t, 256> table{};
+// Eight tables, so that the checksum takes eight bytes a step: a run's plan
+// is checked as it is written, before the first rename, and a byte at a time
+// cost about as much as writing and flushing it.
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+constexpr CrcTables MakeCrcTables() {
+  CrcTables tables{};
   for (std::uint32_t i = 0; i < 256; ++i) {
     std::uint32_t c = i;
     for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[i] = c;
+    tables[0][i] = c;
   }
-  return table;
+  for (std::size_t t = 1; t < tables.size(); ++t) {
+    for (std::size_t i = 0; i < 256; ++i)
+      tables[t][i] = (tables[t - 1][i] >> 8) ^ tables[0][tables[t - 1][i] & 0xFF];
+  }
+  return tables;
 }
-constexpr auto kCrcTable = MakeCrcTable();
+constexpr CrcTables kCrcTables = MakeCrcTables();
 
+template <typename Unsigned>
+void PutLittleEndian(std::string& out, Unsigned value) {
+  std::array<char, sizeof(Unsigned)> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(value >> (8 * i));
+  out.append(bytes.data(), bytes.size());
+}
 void PutU32(std::string& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+  PutLittleEndian(out, value);
 }
 void PutU64(std::string& out, std::uint64_t value) {
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+  PutLittleEndian(out, value);
 }
 std::uint64_t GetLittleEndian(std::string_view bytes, std::size_t at, int width) {
   std::uint64_t value = 0;
@@ -118,9 +132,19 @@ JournalReading Damaged(JournalReading reading, std::string problem) {
 }  // namespace
 
 std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc) {
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
   crc = ~crc;
-  for (const char byte : bytes)
-    crc = kCrcTable[(crc ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (crc >> 8);
+  std::size_t at = 0;
+  for (; bytes.size() - at >= 8; at += 8) {
+    const std::uint32_t low =
+        crc ^ (std::uint32_t{byte(at)} | std::uint32_t{byte(at + 1)} << 8 |
+               std::uint32_t{byte(at + 2)} << 16 | std::uint32_t{byte(at + 3)} << 24);
+    crc = kCrcTables[7][low & 0xFF] ^ kCrcTables[6][(low >> 8) & 0xFF] ^
+          kCrcTables[5][(low >> 16) & 0xFF] ^ kCrcTables[4][low >> 24] ^
+          kCrcTables[3][byte(at + 4)] ^ kCrcTables[2][byte(at + 5)] ^ kCrcTables[1][byte(at + 6)] ^
+          kCrcTables[0][byte(at + 7)];
+  }
+  for (; at < bytes.size(); ++at) crc = kCrcTables[0][(crc ^ byte(at)) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 

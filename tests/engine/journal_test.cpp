@@ -130,6 +130,35 @@ TEST(Journal, MarksOutOfOrderAreDamage) {
   EXPECT_TRUE(trailing.run.finished);
 }
 
+// Journals written by earlier builds must still check out: the checksum is
+// the standard CRC-32, whatever the length, the alignment or the chaining.
+TEST(Journal, ChecksumIsTheStandardCrc32) {
+  EXPECT_EQ(Crc32(""), 0u);
+  EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);
+  EXPECT_EQ(Crc32("The quick brown fox jumps over the lazy dog"), 0x414FA339u);
+
+  // A byte at a time, straight from the polynomial.
+  const auto reference = [](std::string_view bytes, std::uint32_t crc) {
+    crc = ~crc;
+    for (const char byte : bytes) {
+      crc ^= static_cast<unsigned char>(byte);
+      for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return ~crc;
+  };
+  std::string bytes;
+  for (int i = 0; i < 80; ++i) bytes.push_back(static_cast<char>(i * 37 + 11));
+  for (std::size_t from = 0; from < 9; ++from) {
+    for (std::size_t length = 0; from + length <= bytes.size(); ++length) {
+      const std::string_view part = std::string_view(bytes).substr(from, length);
+      ASSERT_EQ(Crc32(part), reference(part, 0)) << from << "+" << length;
+      const std::size_t cut = length / 3;
+      ASSERT_EQ(Crc32(part.substr(cut), Crc32(part.substr(0, cut))), reference(part, 0))
+          << from << "+" << length << " chained at " << cut;
+    }
+  }
+}
+
 TEST(Journal, HeaderAloneReadsFromTheStartOfTheFile) {
   const std::string plan = Plan(kHostile);
   const JournalReading reading = DecodeJournal(std::string_view(plan).substr(0, 200), true);
