@@ -1,15 +1,15 @@
 # kestrova_add_test(<name> <sources>... LIBS <libraries>... [QT])
 # Builds one GoogleTest executable and registers each of its cases with CTest.
-# QT: the tests use widgets; a shared main makes the QApplication.
+# Every test links the shared test support (tests/support); QT: the tests use
+# widgets, and the one Qt test main makes the QApplication.
 # Every test runs on Qt's offscreen platform, in a fixed locale and with a
 # runtime folder of its own, so no test sees the developer's session.
 function(kestrova_add_test name)
   cmake_parse_arguments(ARG "QT" "" "LIBS" ${ARGN})
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kestrova_test_support GTest::gtest GTest::gmock)
   if(ARG_QT)
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/qt_main.cpp)
-    target_link_libraries(${name} PRIVATE Qt6::Test)
+    target_link_libraries(${name} PRIVATE kestrova_qt_test_main Qt6::Test)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/row_name.h"
+
 namespace kestrova::engine {
 namespace {
+
+using kestrova::testing::RowName;
 
 struct FoldCase {
   const char* name;
@@ -33,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"NonAsciiLatinUnchanged", "\xC0\xE0", "\xC0\xE0", "\xC0\xE0"},
         {"EmbeddedNul", std::string("a\0b", 3), std::string("A\0B", 3), std::string("a\0b", 3)},
     }),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 struct EqualsCase {
   const char* name;
@@ -61,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Pairs, EqualsIgnoringAsciiCaseTest,
                              {"GbkTrailBytes", "\x81\x41", "\x81\x61", true},
                              {"HighBytesThirtyTwoApart", "\xC0", "\xE0", false},
                          }),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 }  // namespace
 }  // namespace kestrova::engine

@@ -4,8 +4,12 @@
 
 #include <optional>
 
+#include "support/row_name.h"
+
 namespace kestrova::engine {
 namespace {
+
+using kestrova::testing::RowName;
 
 struct ParseCase {
   const char* name;
@@ -56,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Decimal, ParseIntegerTest,
                              {"Letters", "abc", std::nullopt},
                              {"FullWidthDigit", "３", std::nullopt},
                          }),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 INSTANTIATE_TEST_SUITE_P(Hexadecimal, ParseIntegerTest,
                          ::testing::ValuesIn(std::vector<ParseCase>{
@@ -80,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Hexadecimal, ParseIntegerTest,
                              {"HexDigitsWithoutPrefix", "1F", std::nullopt},
                              {"PrefixAfterZeroPad", "00x10", std::nullopt},
                          }),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 INSTANTIATE_TEST_SUITE_P(Spaces, ParseIntegerTest,
                          ::testing::ValuesIn(std::vector<ParseCase>{
@@ -96,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Spaces, ParseIntegerTest,
                              {"TrailingLetter", "42a", std::nullopt},
                              {"TrailingNul", std::string("42\0", 3), std::nullopt},
                          }),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 TEST(ConversionErrorTest, MessageQuotesTheTextAsTyped) {
   const ConversionError error("  abc");

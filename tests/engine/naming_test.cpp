@@ -4,8 +4,12 @@
 
 #include <limits>
 
+#include "support/row_name.h"
+
 namespace kestrova::engine {
 namespace {
+
+using kestrova::testing::RowName;
 
 constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 
@@ -46,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Names, ComposeNewNameTest,
                              {"IdentifierUntrimmed", " a b ", false, 1, 4, 0, "4 a b "},
                              {"WideWidth", "", true, 12, 5, 0, "000000000005"},
                          }),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 struct PadCase {
   const char* name;
@@ -82,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"LongFillOddCut", "7", "abc", 3, "bc7"},
         {"EmptyFillGivesWholeText", "7", "", 3, "7"},
     }),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST(PadNumberTest, LargeWidthGivesExactlyThatManyBytes) {
   const std::string padded = PadNumber("42", "0", 100000);
@@ -132,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"EmptyExtensionKeepsDot", "/w", "a.", "A-000", "", "/w/a.", "/w/A-000."},
         {"RawBytes", "/w", "\xFF\xFE.txt", "\xC3", "txt", "/w/\xFF\xFE.txt", "/w/\xC3.txt"},
     }),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 }  // namespace
 }  // namespace kestrova::engine

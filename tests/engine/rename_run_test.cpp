@@ -12,11 +12,16 @@
 
 #include "engine/integer_text.h"
 #include "platform/renamer.h"
+#include "support/row_name.h"
+#include "support/temp_folder.h"
 
 namespace kestrova::engine {
 namespace {
 
+using kestrova::testing::RowName;
+
 namespace fs = std::filesystem;
+using kestrova::testing::TempFolder;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Files = std::map<std::string, std::string>;  // name below the folder -> content
@@ -83,24 +88,14 @@ class DiskFolder {
  public:
   static constexpr const char* kName = "DiskRenamer";
 
-  DiskFolder() {
-    std::string templ = (fs::path(::testing::TempDir()) / "kestrova-run-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = templ;
-    listed_ = root_;
-  }
-  ~DiskFolder() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-    fs::remove_all(listed_, ignored);
-  }
-  DiskFolder(const DiskFolder&) = delete;
-  DiskFolder& operator=(const DiskFolder&) = delete;
+  // The listed folder is a subfolder, so that the one moved away stays
+  // inside the temporary folder too.
+  DiskFolder() : root_(temp_.AddFolder("listed")), listed_(root_) {}
 
   void AddFile(const std::string& name, const std::string& content) {
-    std::ofstream(root_ / name, std::ios::binary) << content;
+    temp_.AddFile("listed/" + name, content);
   }
-  void AddFolder(const std::string& name) { fs::create_directory(root_ / name); }
+  void AddFolder(const std::string& name) { temp_.AddFolder("listed/" + name); }
   // The files of the folder that was listed, wherever it is now.
   Files files() const {
     Files files;
@@ -126,6 +121,7 @@ class DiskFolder {
   }
 
  private:
+  TempFolder temp_;
   fs::path root_;
   fs::path listed_;
   std::unique_ptr<FolderRenamer> renamer_;
@@ -448,7 +444,7 @@ INSTANTIATE_TEST_SUITE_P(Names, HiddenNameTest,
                              {"NumberAloneWithoutIdentifier", "", true, "1", false},
                              {"IdentifierAloneNoNumber", "x", true, "0", false},
                          }),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 // When several refusals apply, the one shown is the first of: the width, the
 // identifier's characters, a hidden name, a moved folder, a conflict.
@@ -491,7 +487,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"FolderBeforeConflict", "3", "A-", true, "A-000.txt", RunStatus::FolderChanged},
         {"ConflictAlone", "3", "A-", false, "A-000.txt", RunStatus::Conflict},
     }),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 struct ParseOrderCase {
   const char* name;
@@ -526,7 +522,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ParseOrderTest,
                              {"BothBad", "w", "s", "'w' is not a valid integer value"},
                              {"EmptyStart", "3", "", "'' is not a valid integer value"},
                          }),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 // Records what the run asks of the renamer, and succeeds.
 class RecordingRenamer : public FolderRenamer {
@@ -570,7 +566,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"NameTooLong", {RenameError::NameTooLong, {}}, "文件名太长"},
         {"OtherUsesSystemWords", {RenameError::Other, "设备上没有空间"}, "设备上没有空间"},
     }),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 std::vector<FailedRename> Failures(int count) {
   std::vector<FailedRename> failures;

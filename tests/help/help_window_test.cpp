@@ -18,8 +18,13 @@
 #include <vector>
 
 #include "Help.h"
+#include "support/application_look.h"
+#include "support/row_name.h"
 
 namespace {
+
+using kestrova::testing::FixedApplicationLook;
+using kestrova::testing::RowName;
 
 // Receives the addresses that the help window asks the desktop to open, in place
 // of a browser.
@@ -68,6 +73,7 @@ class HelpWindow : public ::testing::Test {
         QTest::qWaitFor([this] { return QGuiApplication::focusWindow() == help->windowHandle(); }));
   }
 
+  FixedApplicationLook look;
   std::unique_ptr<QWidget> main;
   QPointer<TForm2> help;
 };
@@ -115,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FixedControl{"Image1", "QLabel", {16, 248, 41, 37}},
                       FixedControl{"Image2", "QLabel", {62, 296, 305, 21}},
                       FixedControl{"Button1", "QPushButton", {376, 252, 51, 25}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 struct LabelRow {
   const char* name;
@@ -150,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         LabelRow{"Label2", QStringLiteral("免费软件"), {232, 255}, QColor(0, 128, 0), 12, false},
         LabelRow{
             "Label3", QStringLiteral(KESTROVA_HOMEPAGE), {64, 276}, QColor(0, 0, 255), 12, false}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST_F(HelpWindow, Label3ShowsAHandPointer) {
   EXPECT_EQ(control<QLabel>("Label3")->cursor().shape(), Qt::PointingHandCursor);
@@ -283,8 +289,7 @@ TEST_P(HelpUsageText, LineReadsExactly) {
   EXPECT_EQ(block.text().toStdString(), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Memo1, HelpUsageText, ::testing::ValuesIn(kUsageLines),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Memo1, HelpUsageText, ::testing::ValuesIn(kUsageLines), RowName());
 
 TEST_F(HelpWindow, UsageTextHasSeventeenLinesAndNothingMore) {
   auto* memo = control<QPlainTextEdit>("Memo1");
@@ -348,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, HelpKey,
                                            KeyRow{"EscInText", "Memo1", Qt::Key_Escape, false},
                                            KeyRow{"EnterOnButton", "Button1", Qt::Key_Return, true},
                                            KeyRow{"EscOnButton", "Button1", Qt::Key_Escape, false}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 // Modal to the main window, which keeps its look (nothing is drawn greyed).
 TEST_F(HelpWindow, IsModalToTheMainWindowAndStaysUsable) {
@@ -395,7 +400,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  QTest::keyClick(button, Qt::Key_Space);
                                }},
                       CloseRow{"TitleBarCloseButton", [](TForm2& form) { form.close(); }}),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST_F(HelpWindow, ClickOnTheAddressAsksTheDesktopToOpenIt) {
   UrlCatcher catcher;

@@ -10,8 +10,9 @@
 #include <QWindow>
 #include <string>
 
-#include "../ui/window_fixture.h"
 #include "Help.h"
+#include "support/row_name.h"
+#include "support/window_fixture.h"
 
 namespace kestrova::testing {
 namespace {
@@ -48,10 +49,6 @@ struct Way {
   friend void PrintTo(const Way& way, std::ostream* out) { *out << way.name; }
 };
 
-std::string WayName(const ::testing::TestParamInfo<Way>& info) {
-  return info.param.name;
-}
-
 class Opening : public WithHelp<::testing::TestWithParam<Way>> {};
 
 TEST_P(Opening, ShowsTheHelpModalToTheMainWindow) {
@@ -72,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                           [](QWidget& main, TForm2&) {
                             QTest::keyClick(main.findChild<QLineEdit*>("Edit3"), Qt::Key_Escape);
                           }}),
-    WayName);
+    RowName());
 
 class Closing : public WithHelp<::testing::TestWithParam<Way>> {};
 
@@ -93,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, Closing,
                                                }},
                                            Way{"CloseButton",
                                                [](QWidget&, TForm2& help) { help.close(); }}),
-                         WayName);
+                         RowName());
 
 class WhileHelpIsOpen : public WithHelp<> {};
 

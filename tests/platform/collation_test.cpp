@@ -12,8 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "support/row_name.h"
+
 namespace kestrova::platform {
 namespace {
+
+using kestrova::testing::RowName;
 
 struct CollationRow {
   const char* name;
@@ -77,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
          {"a.txt", "\xfe.txt", "\xff.txt"}},
         {"Empty", "en_US", {}, {}},
     }),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 // Enough names to be sorted in several slices and merged.
 TEST(LargeCollationTest, KeepsEveryNameAndOrdersThemAll) {
@@ -243,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Locales, CollationAgreementTest,
                          ::testing::Values("C", "en_US", "zh_CN", "zh_TW", "de_DE", "sv_SE",
                                            "tr_TR", "ja_JP", "fr_CA", "da_DK", "cs_CZ", "hu_HU",
                                            "es_ES", "lt_LT", "cy_GB", "ru_RU"),
-                         [](const auto& row) { return std::string(row.param); });
+                         RowName());
 
 }  // namespace
 }  // namespace kestrova::platform

@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "temp_folder.h"
+#include "support/row_name.h"
+#include "support/temp_folder.h"
 
 namespace kestrova::platform {
 namespace {
+
+using kestrova::testing::RowName;
 
 using State = InstanceGuard::State;
 using testing::TempFolder;
@@ -208,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(InstanceGuard, UnsafeFolderTest,
                              {"LinkToAPrivateFolder", 0700, true},
                              {"Missing", 0, false, false},
                          }),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 TEST(InstanceGuardWithoutFolderTest, IsUnavailable) {
   const InstanceGuard guard = InstanceGuard::Acquire("");

@@ -14,10 +14,13 @@
 #include <vector>
 
 #include "platform/posix/listing_entry.h"
-#include "temp_folder.h"
+#include "support/row_name.h"
+#include "support/temp_folder.h"
 
 namespace kestrova::platform {
 namespace {
+
+using kestrova::testing::RowName;
 
 using ::testing::IsEmpty;
 using testing::TempFolder;
@@ -133,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Listing, UnreadableFolderTest,
                              {"AFile", "plain.txt", ENOTDIR},
                              {"UnderAFile", "plain.txt/sub", ENOTDIR},
                          }),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 // What happens to a folder after it was opened for listing, and whether its
 // path still leads to it.
@@ -196,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
          },
          false},
     }),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST(ListedFolderTest, AFolderThatCannotBeOpenedGivesItsError) {
   TempFolder base;

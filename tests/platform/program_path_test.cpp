@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "support/row_name.h"
+
 namespace kestrova::platform {
 namespace {
+
+using kestrova::testing::RowName;
 
 struct ProgramPathRow {
   const char* name;
@@ -36,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(ProgramPath, ProgramPathTest,
                              {"NoFolder", "kestrova", "."},
                              {"Unknown", "", ""},
                          }),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 }  // namespace
 }  // namespace kestrova::platform

@@ -18,10 +18,13 @@
 #include <vector>
 
 #include "platform/posix/renamer_seam.h"
-#include "temp_folder.h"
+#include "support/row_name.h"
+#include "support/temp_folder.h"
 
 namespace kestrova::platform {
 namespace {
+
+using kestrova::testing::RowName;
 
 using engine::RenameError;
 using engine::RenameResult;
@@ -147,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A NUL would otherwise end the name early and give "b.txt".
         {"NameHoldingANul", std::string("b.txt\0.x", 8), true, RenameError::Other},
     }),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 // ------------------------------------------------------------------ the seam
 
@@ -404,8 +407,7 @@ TEST_P(NoLinksTest, TargetAppearingBeforeAnyCallIsNeverReplaced) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Renamer, NoLinksTest, ::testing::ValuesIn(kNoLinks),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Renamer, NoLinksTest, ::testing::ValuesIn(kNoLinks), RowName());
 
 // The same for the link way, where the file system refuses only the flag.
 TEST_F(FallbackTest, LinkWayTargetAppearingBeforeAnyCallIsNeverReplaced) {
@@ -468,7 +470,7 @@ INSTANTIATE_TEST_SUITE_P(Renamer, FailingWayTest,
                              {"OldNameStays", 0, "a.txt", 0},
                              {"RenameOverThePlaceholderFails", ENOSYS, nullptr, EXDEV},
                          }),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 // A dangling link is a name taken: following it would create its target instead.
 TEST_F(FallbackTest, WithoutHardLinksADanglingLinkCountsAsATarget) {
@@ -545,7 +547,7 @@ INSTANTIATE_TEST_SUITE_P(Renamer, PlaceholderTakenTest,
                              {"ReplacedAfterAFailedRename", 5, true, ReplaceB},
                              {"WrittenAfterAFailedRename", 5, true, WriteIntoB},
                          }),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 struct StopRow {
   const char* name;
@@ -594,7 +596,7 @@ INSTANTIATE_TEST_SUITE_P(Renamer, StopTest,
                              {"Link_EMLINK", EINVAL, EMLINK, kUpToLink},
                              {"Link_EINVAL", EINVAL, EINVAL, kUpToLink},
                          }),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 struct ErrnoRow {
   const char* name;
@@ -632,7 +634,7 @@ INSTANTIATE_TEST_SUITE_P(Renamer, ErrnoMappingTest,
                              {"EIO", EIO, RenameError::Other},
                              {"EBUSY", EBUSY, RenameError::Other},
                          }),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 }  // namespace
 }  // namespace kestrova::platform

@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "support/row_name.h"
+
 namespace kestrova::platform {
 namespace {
+
+using kestrova::testing::RowName;
 
 Volume Make(std::string path, VolumeKind kind = VolumeKind::Fixed, std::string label = {},
             std::string remote = {}) {
@@ -95,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"Zram", "ext4", "/dev/zram1", "/var/cache", false, VolumeKind::Ram},
         {"Ramfs", "ramfs", "none", "/mnt/ram", false, VolumeKind::Ram},
     }),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 struct EntryTextRow {
   const char* name;
@@ -126,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"Optical", Make("/media/cdrom", VolumeKind::Optical, "DISC"), "/media/cdrom [DISC]"},
         {"Ram", Make("/var/cache", VolumeKind::Ram), "/var/cache []"},
     }),
-    [](const auto& row) { return std::string(row.param.name); });
+    RowName());
 
 struct PathRow {
   const char* name;
@@ -165,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Volumes, VolumeOfPathTest,
                              {"LookalikeName", "/media/usbx", "/"},
                              {"Relative", "home", nullptr},
                          }),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 TEST(VolumeOfPathWithoutVolumesTest, FindsNone) {
   EXPECT_EQ(VolumeOfPath({}, "/home"), nullptr);

@@ -18,18 +18,22 @@
 #include <string>
 #include <vector>
 
-#include "../platform/temp_folder.h"
 #include "engine/progress_rule.h"
 #include "engine/rename_run.h"
-#include "folder_snapshot.h"
 #include "platform/posix/renamer_seam.h"
 #include "platform/renamer.h"
+#include "support/row_name.h"
+#include "support/temp_folder.h"
 
 namespace kestrova::reliability {
 namespace {
 
+using kestrova::testing::RowName;
+
 using engine::RenameError;
 using engine::RunStatus;
+using kestrova::testing::Snapshot;
+using kestrova::testing::WriteFile;
 using Listing = std::map<std::string, std::string>;
 
 const std::vector<std::string> kSelected = {"a.txt", "b.txt", "c.txt"};
@@ -447,8 +451,7 @@ TEST_P(FaultDuringRun, IsReportedAndReplacesNothing) {
   EXPECT_EQ(bar.rule.position(), 2 * static_cast<int>(kSelected.size()) - 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FaultDuringRun, ::testing::ValuesIn(kCases),
-                         [](const auto& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Faults, FaultDuringRun, ::testing::ValuesIn(kCases), RowName());
 
 // Between the listing and the run the folder is moved away and a link to
 // another folder put in its place: the run is refused and neither is touched.

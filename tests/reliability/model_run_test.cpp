@@ -20,22 +20,25 @@
 #include <string>
 #include <vector>
 
-#include "../platform/temp_folder.h"
 #include "engine/integer_text.h"
 #include "engine/progress_rule.h"
 #include "engine/rename_run.h"
 #include "engine/selection.h"
-#include "folder_snapshot.h"
 #include "platform/collation.h"
 #include "platform/listing.h"
 #include "platform/renamer.h"
 #include "reference_model.h"
+#include "support/printable.h"
+#include "support/temp_folder.h"
 
 namespace kestrova::reliability {
 namespace {
 
 using engine::RenameError;
 using engine::RunStatus;
+using kestrova::testing::Printable;
+using kestrova::testing::Snapshot;
+using kestrova::testing::WriteFile;
 
 enum class EntryType { File, Folder, LinkToFile, LinkToFolder, DanglingLink };
 

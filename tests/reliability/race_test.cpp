@@ -28,15 +28,14 @@
 #include <string>
 #include <vector>
 
-#include "../platform/temp_folder.h"
-#include "../support/no_progress.h"
 #include "engine/progress_rule.h"
 #include "engine/rename_run.h"
 #include "engine/selection.h"
-#include "folder_snapshot.h"
 #include "platform/listing.h"
 #include "platform/posix/renamer_seam.h"
 #include "platform/renamer.h"
+#include "support/no_progress.h"
+#include "support/temp_folder.h"
 
 extern char** environ;
 
@@ -44,6 +43,8 @@ namespace kestrova::reliability {
 namespace {
 
 using engine::RenameError;
+using kestrova::testing::Snapshot;
+using kestrova::testing::WriteFile;
 
 // The texts of every run here: A-000.txt, A-001.txt, ...
 using kestrova::testing::NoProgress;

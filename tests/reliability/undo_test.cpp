@@ -15,14 +15,16 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
-#include "../support/no_progress.h"
-#include "../support/stopping_renamer.h"
 #include "engine/rename_run.h"
 #include "platform/journal.h"
 #include "platform/listed_folder.h"
 #include "platform/renamer.h"
+#include "support/no_progress.h"
+#include "support/stopping_renamer.h"
+#include "support/temp_folder.h"
 
 namespace kestrova {
 namespace {
@@ -36,17 +38,11 @@ std::string Read(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Every name in the folder with its content.
-Files Snapshot(const fs::path& folder) {
-  Files files;
-  for (const auto& entry : fs::directory_iterator(folder))
-    files[entry.path().filename().string()] = Read(entry.path());
-  return files;
-}
-
 using kestrova::testing::CutShort;
 using kestrova::testing::NoProgress;
+using kestrova::testing::Snapshot;
 using kestrova::testing::StoppingRenamer;
+using kestrova::testing::TempFolder;
 
 // The texts of every run here: A-0000000.txt, A-0000001.txt, ...
 const engine::RunRequest kRequest{
@@ -54,19 +50,13 @@ const engine::RunRequest kRequest{
 
 class Undo : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("kestrova-undo-" + std::to_string(getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    folder_ = root_ / "folder";
-    state_ = root_ / "state";
-    fs::create_directories(folder_);
+  void SetUp() override { UseFoldersIn(fs::temp_directory_path()); }
+  // The test's folder and its journals' state folder, afresh under `base`.
+  void UseFoldersIn(const fs::path& base) {
+    root_.emplace(base.string());
+    folder_ = root_->AddFolder("folder");
+    state_ = *root_ / "state";
     setenv("XDG_STATE_HOME", state_.c_str(), 1);
-  }
-  void TearDown() override {
-    fs::permissions(root_, fs::perms::owner_all);
-    fs::remove_all(root_);
   }
 
   void AddFiles(std::size_t count) {
@@ -113,7 +103,8 @@ class Undo : public ::testing::Test {
     return files;
   }
 
-  fs::path root_, folder_, state_;
+  std::optional<TempFolder> root_;
+  fs::path folder_, state_;
 };
 
 TEST_F(Undo, CompleteRunGoesBackAndIsNotOfferedAgain) {
@@ -320,7 +311,7 @@ TEST_F(Undo, UnfitJournalsAreReportedAndNeverActedOn) {
   ASSERT_EQ(chown(journal.c_str(), 65534, 65534), 0);
   expect_refused("another user's");
 
-  const std::string elsewhere = root_ / "elsewhere.journal";
+  const std::string elsewhere = *root_ / "elsewhere.journal";
   fs::rename(journal, elsewhere);
   fs::create_symlink(elsewhere, journal);
   expect_refused("a symbolic link");
@@ -329,7 +320,7 @@ TEST_F(Undo, UnfitJournalsAreReportedAndNeverActedOn) {
 TEST_F(Undo, AFolderThatIsGoneOrReplacedIsReported) {
   AddFiles(2);
   RunOnFolder();
-  fs::rename(folder_, root_ / "moved");
+  fs::rename(folder_, *root_ / "moved");
   UndoOffer offer = platform::FindLastRun(folder_.string());
   EXPECT_EQ(offer.state, UndoOffer::State::Problem);
   EXPECT_NE(offer.problem.find("已不存在"), std::string::npos) << offer.problem;
@@ -395,14 +386,7 @@ TEST_F(Undo, CommandLineExitStatuses) {
 TEST_F(Undo, RunKilledMidwayIsUndoneByTheProgram) {
   constexpr std::size_t kFiles = 100000;
   const fs::path shm = "/dev/shm";
-  if (fs::exists(shm)) {
-    fs::remove_all(root_);
-    root_ = shm / root_.filename();
-    folder_ = root_ / "folder";
-    state_ = root_ / "state";
-    fs::create_directories(folder_);
-    setenv("XDG_STATE_HOME", state_.c_str(), 1);
-  }
+  if (fs::exists(shm)) UseFoldersIn(shm);
   AddFiles(kFiles);
   const Files before = Snapshot(folder_);
 

@@ -22,15 +22,20 @@
 #include <string>
 #include <vector>
 
-#include "../platform/temp_folder.h"
-#include "../support/dialog_answer.h"
 #include "DirsForm.h"
 #include "error_display.h"
-#include "folder_snapshot.h"
+#include "support/dialog_answer.h"
+#include "support/row_name.h"
+#include "support/temp_folder.h"
+#include "support/window_fixture.h"
 
 namespace kestrova::reliability {
 namespace {
 
+using kestrova::testing::RowName;
+
+using kestrova::testing::Snapshot;
+using kestrova::testing::WriteFile;
 using Listing = std::map<std::string, std::string>;
 using kestrova::testing::ScopedDialogAnswer;
 
@@ -146,40 +151,23 @@ const std::vector<BadInput> kRunInputs = {
      kUntouched},
 };
 
-class WindowInput : public ::testing::TestWithParam<BadInput> {
+class WindowInput : public testing::WindowFixture<::testing::TestWithParam<BadInput>> {
  protected:
   std::optional<ScopedDialogAnswer> answer_;  // every box answered by the test
   void SetUp() override {
-    QCoreApplication::setApplicationName(QStringLiteral("Kestrova"));
     WriteFile(work_ + "/a.txt", "alpha");
     WriteFile(work_ + "/b.txt", "bravo");
     WriteFile(work_ + "/c.txt", "charlie");
     WriteFile(sibling_ + "/keep.txt", "sibling");
-    WriteFile(root_ / "outside.txt", "outside");
-    root_before_ = Snapshot(root_.path());
+    WriteFile(folder_ / "outside.txt", "outside");
+    root_before_ = Snapshot(folder_.path());
     sibling_before_ = Snapshot(sibling_);
 
     answer_.emplace([this](QMessageBox& box) {
       dialogs_.push_back({box.windowTitle(), box.text()});
       return QMessageBox::Ok;
     });
-    previous_folder_ = std::filesystem::current_path();
-    std::filesystem::current_path(work_);
-    window_ = std::make_unique<TForm1>();
-    window_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-  }
-
-  void TearDown() override {
-    window_.reset();
-    std::filesystem::current_path(previous_folder_);
-  }
-
-  template <typename T = QWidget>
-  T* Control(const char* name) const {
-    T* control = window_->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(control, nullptr) << "no " << name;
-    return control;
+    OpenWindowOn(work_);
   }
 
   // Replaces the box's text through the clipboard with Ctrl+A and Ctrl+V, as
@@ -195,7 +183,7 @@ class WindowInput : public ::testing::TestWithParam<BadInput> {
 
   // Nothing outside the working folder changed and every file is still there.
   void ExpectNothingLeftTheFolder(const Listing& work_after) {
-    EXPECT_EQ(Snapshot(root_.path()), root_before_);
+    EXPECT_EQ(Snapshot(folder_.path()), root_before_);
     EXPECT_EQ(Snapshot(sibling_), sibling_before_);
     EXPECT_EQ(Snapshot(work_), work_after);
   }
@@ -205,15 +193,12 @@ class WindowInput : public ::testing::TestWithParam<BadInput> {
     return dialogs_.empty() ? Dialog{} : dialogs_.front();
   }
 
-  testing::TempFolder root_;
-  std::string work_ = root_.AddFolder("work");
-  std::string sibling_ = root_.AddFolder("sibling");
-  std::unique_ptr<TForm1> window_;
+  std::string work_ = folder_.AddFolder("work");
+  std::string sibling_ = folder_.AddFolder("sibling");
   std::vector<Dialog> dialogs_;
 
  private:
   Listing root_before_, sibling_before_;
-  std::filesystem::path previous_folder_;
 };
 
 class ExtensionBoxInput : public WindowInput {};
@@ -233,7 +218,7 @@ TEST_P(ExtensionBoxInput, IsRefusedQuietly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pasted, ExtensionBoxInput, ::testing::ValuesIn(kExtensionInputs),
-                         [](const auto& row) { return row.param.name; });
+                         RowName());
 
 class RunInput : public WindowInput {};
 
@@ -256,8 +241,7 @@ TEST_P(RunInput, GetsAClearAnswer) {
   ExpectNothingLeftTheFolder(input.work_after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pasted, RunInput, ::testing::ValuesIn(kRunInputs),
-                         [](const auto& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Pasted, RunInput, ::testing::ValuesIn(kRunInputs), RowName());
 
 // The working-folder box only shows the folder; typing or pasting into it
 // cannot point a run somewhere else.

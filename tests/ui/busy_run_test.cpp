@@ -13,11 +13,12 @@
 #include <functional>
 #include <thread>
 
-#include "../support/dialog_answer.h"
 #include "error_display.h"
+#include "support/dialog_answer.h"
+#include "support/row_name.h"
+#include "support/window_fixture.h"
 #include "widgets/FileListBox.h"
 #include "widgets/ProgressBar.h"
-#include "window_fixture.h"
 
 namespace kestrova::testing {
 namespace {
@@ -224,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, BusyRunEndTest,
                              EarlyEnd{"Conflict", "3", "aaa-", 0},
                              // the width is not a number: the bar stays full
                              EarlyEnd{"ConversionError", "abc", "aaa-", 4}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         RowName());
 
 }  // namespace
 }  // namespace kestrova::testing

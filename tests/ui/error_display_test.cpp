@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "../support/dialog_answer.h"
 #include "engine/integer_text.h"
-#include "qt_printers.h"
+#include "support/application_look.h"
+#include "support/dialog_answer.h"
+#include "support/qt_printers.h"
+#include "support/row_name.h"
 
 namespace kestrova::testing {
 namespace {
@@ -49,8 +51,7 @@ TEST_P(HandlerErrorEnding, AddsAFullStopOnlyAfterCharactersSortingAfterIt) {
             QString::fromUtf8(GetParam().shown));
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, HandlerErrorEnding, ::testing::ValuesIn(kEndings),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Endings, HandlerErrorEnding, ::testing::ValuesIn(kEndings), RowName());
 
 // What one answered box showed.
 struct Shown {
@@ -74,9 +75,9 @@ class PicturedButtonsStyle : public QProxyStyle {
 
 class Boxes : public ::testing::Test {
  protected:
+  FixedApplicationLook look_;
   std::optional<ScopedDialogAnswer> answer_;  // every box answered by the test
   void SetUp() override {
-    QCoreApplication::setApplicationName(QStringLiteral("Kestrova"));
     answer_.emplace([this](QMessageBox& box) {
       QStringList buttons;
       bool pictures = false;

@@ -27,13 +27,13 @@
 #include <string>
 #include <vector>
 
-#include "../platform/temp_folder.h"
-#include "../support/dialog_answer.h"
 #include "CommandLine.h"
 #include "DirsForm.h"
 #include "Help.h"
 #include "error_display.h"
-#include "qt_printers.h"
+#include "support/dialog_answer.h"
+#include "support/qt_printers.h"
+#include "support/temp_folder.h"
 #include "widgets/DirectoryListBox.h"
 #include "widgets/FileListBox.h"
 

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "window_fixture.h"
+#include "support/row_name.h"
+#include "support/window_fixture.h"
 
 namespace kestrova::testing {
 namespace {
@@ -66,8 +67,7 @@ TEST_P(Escape, DoesNothingWithAModifierHeld) {
   EXPECT_EQ(spies_->help.count(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(FromEveryControl, Escape, ::testing::ValuesIn(kFocusable),
-                         [](const auto& row) { return std::string(row.param); });
+INSTANTIATE_TEST_SUITE_P(FromEveryControl, Escape, ::testing::ValuesIn(kFocusable), RowName());
 
 class EscapeWithStart : public Escape {};
 

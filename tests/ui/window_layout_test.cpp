@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "window_fixture.h"
+#include "support/row_name.h"
+#include "support/window_fixture.h"
 
 namespace kestrova::testing {
 namespace {
@@ -213,8 +214,7 @@ TEST_P(ControlTable, MatchesTheDesign) {
   EXPECT_EQ(control->font().pixelSize(), 12);
 }
 
-INSTANTIATE_TEST_SUITE_P(MainWindow, ControlTable, ::testing::ValuesIn(kControls),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(MainWindow, ControlTable, ::testing::ValuesIn(kControls), RowName());
 
 class OpenedWindow : public WindowFixture<> {};
 
@@ -364,8 +364,7 @@ TEST_P(WindowSize, KeepsTheArrangement) {
   EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), row.vertical_bar);
 }
 
-INSTANTIATE_TEST_SUITE_P(MainWindow, WindowSize, ::testing::ValuesIn(kSizes),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(MainWindow, WindowSize, ::testing::ValuesIn(kSizes), RowName());
 
 class Splitters : public WindowFixture<> {
  protected:

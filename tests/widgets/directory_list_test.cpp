@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../platform/temp_folder.h"
+#include "support/temp_folder.h"
 #include "tree_entries.h"
 #include "widgets/DirectoryListBox.h"
 #include "widgets/FileListBox.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../platform/temp_folder.h"
+#include "support/temp_folder.h"
 #include "widgets/DirectoryListBox.h"
 #include "widgets/DriveComboBox.h"
 #include "widgets/icons.h"

@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "../platform/temp_folder.h"
+#include "support/row_name.h"
+#include "support/temp_folder.h"
 #include "widgets/FileListBox.h"
 #include "widgets/icons.h"
 
 namespace kestrova::widgets {
 namespace {
+
+using kestrova::testing::RowName;
 
 using kestrova::testing::TempFolder;
 using Names = std::vector<std::string>;
@@ -117,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"ties_by_bytes", {"a.txt", "A.txt", "B.txt"}, {"A.txt", "a.txt", "B.txt"}},
         {"collation_not_bytes", {"Zeta", "alpha", "Beta"}, {"alpha", "Beta", "Zeta"}},
     }),
-    [](const auto& row) { return std::string(row.param.label); });
+    RowName());
 
 TEST_F(FileListTest, FolderGivenBeforeFirstReadingIsOnlyStored) {
   folder.AddFile("a.txt");
@@ -363,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
          2,
          {"文件甲", "文件"}},
     }),
-    [](const auto& row) { return std::string(row.param.label); });
+    RowName());
 
 // A reading brings its own names to type-ahead, not those of the one before.
 TEST_F(FileListTest, TypeAheadFindsNamesOfTheLatestReading) {
@@ -395,7 +398,7 @@ TEST_F(FileListTest, TypeAheadOffSelectsNothing) {
 
 struct GlyphCase {
   const char* label;
-  const char* name;
+  const char* file;
   bool executable;
 };
 
@@ -406,7 +409,7 @@ void PrintTo(const GlyphCase& row, std::ostream* out) {
 class FileGlyphTest : public FileListTest, public ::testing::WithParamInterface<GlyphCase> {};
 
 TEST_P(FileGlyphTest, ShowsPictureOfItsKind) {
-  folder.AddFile(GetParam().name);
+  folder.AddFile(GetParam().file);
   Open(folder.path());
   list.names();
   const QModelIndex row = list.model()->index(0, 0);
@@ -427,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(Names, FileGlyphTest,
                              {"no_dot", "exe", false},
                              {"longer_extension", "a.exes", false},
                          }),
-                         [](const auto& row) { return std::string(row.param.label); });
+                         RowName());
 
 }  // namespace
 }  // namespace kestrova::widgets

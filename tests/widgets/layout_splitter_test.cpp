@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "support/row_name.h"
 #include "widgets/AlignLayout.h"
 #include "widgets/Splitter.h"
 
 namespace kestrova::widgets {
 namespace {
+
+using kestrova::testing::RowName;
 
 // The main window's arrangement: two bars, two columns with a splitter each,
 // and the settings panel taking the rest.
@@ -113,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, AlignLayoutTest,
                               {342, 32, 2, 0},
                               {344, 32, 245, 0}},
                          }),
-                         [](const auto& row) { return std::string(row.param.label); });
+                         RowName());
 
 TEST(AlignLayoutMinimumTest, IsLastColumnEdgeByBarHeights) {
   Window w;
@@ -175,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, SplitterResolveTest,
                              {"files_widest_leaves_30", 2, 395, 395},
                              {"files_past_widest", 2, 700, 395},
                          }),
-                         [](const auto& row) { return std::string(row.param.label); });
+                         RowName());
 
 // Mouse events in the splitter's own coordinates for a parent x position.
 QPoint At(const Splitter* splitter, int parent_x) {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "../win32/win_temp_folder.h"
 #include "platform/name_text.h"
 #include "platform/paths.h"
+#include "support/win_temp_folder.h"
 #include "tree_entries.h"
 #include "widgets/DirectoryListBox.h"
 #include "widgets/FileListBox.h"

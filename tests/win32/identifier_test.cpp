@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "../support/no_progress.h"
 #include "engine/rename_run.h"
 #include "platform/listing.h"
 #include "platform/renamer.h"
-#include "win_temp_folder.h"
+#include "support/no_progress.h"
+#include "support/win_temp_folder.h"
 
 namespace kestrova::engine {
 namespace {

@@ -17,15 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "../support/no_progress.h"
-#include "../support/stopping_renamer.h"
 #include "engine/journal.h"
 #include "engine/rename_run.h"
 #include "platform/listed_folder.h"
 #include "platform/paths.h"
 #include "platform/renamer.h"
 #include "platform/win32/wide.h"
-#include "win_temp_folder.h"
+#include "support/no_progress.h"
+#include "support/stopping_renamer.h"
+#include "support/win_temp_folder.h"
 
 namespace kestrova::platform {
 namespace {

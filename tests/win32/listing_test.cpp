@@ -8,7 +8,7 @@
 
 #include "platform/collation.h"
 #include "platform/renamer.h"
-#include "win_temp_folder.h"
+#include "support/win_temp_folder.h"
 
 namespace kestrova::platform {
 namespace {

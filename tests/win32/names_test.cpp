@@ -5,9 +5,12 @@
 
 #include "platform/name_text.h"
 #include "platform/win32/wide.h"
+#include "support/row_name.h"
 
 namespace kestrova::platform {
 namespace {
+
+using kestrova::testing::RowName;
 
 using win32::Narrow;
 using win32::Wide;
@@ -39,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"lone_low_surrogate", std::wstring(1, wchar_t(0xDE00)),
                                "\xED\xB8\x80"},
                       NameCase{"empty", L"", ""}),
-    [](const auto& row) { return std::string(row.param.label); });
+    RowName());
 
 // Bytes that begin no UTF-8 sequence cannot come from the system; they stand
 // for the replacement character rather than vanish.

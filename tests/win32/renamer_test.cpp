@@ -10,7 +10,7 @@
 #include "platform/listing.h"
 #include "platform/win32/renamer_seam.h"
 #include "platform/win32/wide.h"
-#include "win_temp_folder.h"
+#include "support/win_temp_folder.h"
 
 namespace kestrova::platform {
 namespace {

@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "../platform/temp_folder.h"
 #include "DirsForm.h"
-#include "qt_printers.h"
+#include "support/application_look.h"
+#include "support/qt_printers.h"
+#include "support/temp_folder.h"
 
 namespace kestrova::testing {
 
@@ -21,15 +23,23 @@ inline void FinishLayout() {
   QCoreApplication::processEvents();
 }
 
-// A main window opened, shown and active on a real temporary folder, which is
-// the process's current folder while the window lives (the tree opens there).
+// A main window opened, shown and active on a real temporary folder (or a
+// folder inside it), which is the process's current folder while the window
+// lives: the tree opens there.
 template <typename Base = ::testing::Test>
 class WindowFixture : public Base {
  protected:
+  // Opens the window on the temporary folder with `files` in it, each
+  // holding its own name.
   void OpenWindow(std::initializer_list<std::string> files = {}) {
     for (const std::string& name : files) folder_.AddFile(name, name);
+    OpenWindowOn(folder_.path());
+  }
+
+  void OpenWindowOn(const std::string& folder) {
+    look_.emplace();
     previous_folder_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_.path());
+    std::filesystem::current_path(folder);
     window_ = std::make_unique<TForm1>();
     window_->show();
     window_->activateWindow();
@@ -39,6 +49,7 @@ class WindowFixture : public Base {
   void TearDown() override {
     window_.reset();
     if (!previous_folder_.empty()) std::filesystem::current_path(previous_folder_);
+    look_.reset();
   }
 
   template <typename T = QWidget>
@@ -52,6 +63,7 @@ class WindowFixture : public Base {
   std::unique_ptr<TForm1> window_;
 
  private:
+  std::optional<FixedApplicationLook> look_;
   std::filesystem::path previous_folder_;
 };
 

@@ -1,0 +1,111 @@
+// Renames that fail during a run are listed with their reasons, after the
+// rename pass and before the folder is read again.
+
+#include "workflow_fixture.h"
+
+namespace kestrova::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using kestrova::testing::PrintTo;  // rows print as their names
+
+struct FailureRow {
+  std::string name;
+  std::vector<std::string> files{};
+  std::vector<std::string> removed_before_run{};  // still listed, gone from disk
+  QString width = "3";
+  std::vector<std::pair<std::string, std::string>> after{};  // name -> whose content
+  QStringList report{};                                      // the dialog's lines
+};
+
+std::string Zeros(int count) {
+  return std::string(static_cast<std::size_t>(count), '0');
+}
+
+// 22 files whose 263-byte new names no file system takes: only the first 20
+// failures are listed.
+FailureRow ManyTooLong() {
+  FailureRow row{.name = "more_than_twenty_failures", .width = "255"};
+  row.report << "有 22 个文件未能更名 !";
+  for (int i = 0; i < 22; ++i) {
+    const std::string old_name = QStringLiteral("f%1.txt").arg(i, 2, 10, QChar('0')).toStdString();
+    row.files.push_back(old_name);
+    row.after.emplace_back(old_name, old_name);
+    if (i < 20) {
+      const std::string number = QString::number(i).toStdString();
+      row.report << QString::fromStdString(old_name + " → aaa-" +
+                                           Zeros(255 - static_cast<int>(number.size())) + number +
+                                           ".txt：文件名太长");
+    }
+  }
+  row.report << "……";
+  return row;
+}
+
+const FailureRow kFailures[] = {
+    {.name = "target_exists",
+     .files = {"a.txt", "aaa-000.txt"},
+     .after = {{"a.txt", "a.txt"}, {"aaa-001.txt", "aaa-000.txt"}},
+     .report = {"有 1 个文件未能更名 !", "a.txt → aaa-000.txt：目标文件已存在"}},
+    {.name = "chosen_file_removed",
+     .files = {"a.txt", "b.txt", "c.txt"},
+     .removed_before_run = {"b.txt"},
+     .after = {{"aaa-000.txt", "a.txt"}, {"aaa-002.txt", "c.txt"}},
+     .report = {"有 1 个文件未能更名 !", "b.txt → aaa-001.txt：文件不存在"}},
+    {.name = "zero_width_gives_one_name",
+     .files = {"a.txt", "b.txt"},
+     .width = "0",
+     .after = {{"aaa-.txt", "a.txt"}, {"b.txt", "b.txt"}},
+     .report = {"有 1 个文件未能更名 !", "b.txt → aaa-.txt：目标文件已存在"}},
+    {.name = "width_255_names_too_long",
+     .files = {"a.txt", "b.txt"},
+     .width = "255",
+     .after = {{"a.txt", "a.txt"}, {"b.txt", "b.txt"}},
+     .report = {"有 2 个文件未能更名 !",
+                QString::fromStdString("a.txt → aaa-" + Zeros(255) + ".txt：文件名太长"),
+                QString::fromStdString("b.txt → aaa-" + Zeros(254) + "1.txt：文件名太长")}},
+    ManyTooLong(),
+};
+
+class FailureReportTest : public WorkflowTest, public ::testing::WithParamInterface<FailureRow> {};
+
+TEST_P(FailureReportTest, ListsWhatFailedAndWhyThenReadsTheListAgain) {
+  const FailureRow& row = GetParam();
+  for (const auto& file : row.files) AddFile(file);
+  Tree expected;
+  for (const auto& [name, original] : row.after) expected[name] = ContentOf(original);
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Box("Edit4")->setText(row.width);
+  Type("Edit2", "txt");
+  for (const auto& name : row.removed_before_run) fs::remove(fs::path(root()) / name);
+
+  Tree disk_at_dialog;
+  QString extension_at_dialog;
+  on_dialog_ = [&] {
+    disk_at_dialog = Disk();
+    extension_at_dialog = Box("Edit2")->text();
+  };
+  StartRun(Start::Click);
+
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].title, "Error");
+  EXPECT_EQ(shown_[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(shown_[0].text.split('\n'), row.report);
+  EXPECT_EQ(disk_at_dialog, expected) << "the report follows the whole rename pass";
+  EXPECT_EQ(extension_at_dialog, "txt") << "the report comes before the list is read again";
+
+  EXPECT_EQ(Disk(), expected);
+  const int n = static_cast<int>(row.files.size());
+  EXPECT_EQ(Bar(), std::make_pair(2 * n - 1, 2 * n));
+  std::set<std::string> listed;
+  for (const auto& [name, original] : row.after) listed.insert(name);
+  EXPECT_EQ(Listed(), listed);
+  EXPECT_EQ(Box("Edit2")->text(), "");
+  EXPECT_EQ(Focus(), "Edit2");
+  EXPECT_FALSE(Button("TestButton")->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Workflow, FailureReportTest, ::testing::ValuesIn(kFailures), RowName());
+
+}  // namespace
+}  // namespace kestrova::testing

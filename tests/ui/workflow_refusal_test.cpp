@@ -1,0 +1,214 @@
+// Runs the main window refuses before any rename: name conflicts, refused
+// identifiers, a folder replaced since the listing, number boxes that hold
+// no integer. Nothing on disk changes and the window keeps its state.
+
+#include "workflow_fixture.h"
+
+namespace kestrova::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using kestrova::testing::PrintTo;  // rows print as their names
+
+struct StopRow {
+  std::string name;
+  std::vector<std::string> files{};
+  std::vector<std::string> folders{};
+  QString typed = "txt";
+  QString identifier = "A-";
+  QString width = "3";
+  QString message;
+  std::pair<int, int> bar{};
+  std::vector<std::string> chosen{};  // in list order
+  // The control to change next, which gets the focus with its whole text
+  // selected: the identifier box, or the width's (its check box while closed).
+  const char* focus = "Edit3";
+  bool width_box_open = false;
+};
+
+const StopRow kStops[] = {
+    {.name = "conflict_in_other_letter_case",
+     .files = {"A-000.TXT"},
+     .message = kConflictText,
+     .bar = {0, 2},
+     .chosen = {"A-000.TXT"}},
+    {.name = "conflict_at_second_file",
+     .files = {"A-001.txt", "A-000x.txt"},
+     .message = kConflictText,
+     .bar = {1, 4},
+     .chosen = {"A-000x.txt", "A-001.txt"}},
+    {.name = "identifier_naming_a_subfolder",
+     .files = {"a.txt", "b.txt"},
+     .folders = {"sub"},
+     .identifier = "sub/",
+     .message = kSlashRefusedText,
+     .bar = {4, 4},
+     .chosen = {"a.txt", "b.txt"}},
+    {.name = "identifier_leaving_the_folder",
+     .files = {"a.txt"},
+     .identifier = "../",
+     .message = kSlashRefusedText,
+     .bar = {2, 2},
+     .chosen = {"a.txt"}},
+    {.name = "identifier_hiding_the_files",
+     .files = {"a.txt", "b.txt"},
+     .identifier = ".",
+     .message = kHiddenRefusedText,
+     .bar = {4, 4},
+     .chosen = {"a.txt", "b.txt"}},
+    {.name = "no_identifier_and_no_number",
+     .files = {"a.txt"},
+     .identifier = "",
+     .width = "0",
+     .message = kHiddenRefusedText,
+     .bar = {2, 2},
+     .chosen = {"a.txt"}},
+    {.name = "width_256",
+     .files = {"a.txt", "b.txt"},
+     .width = "256",
+     .message = kWidthRefusedText,
+     .bar = {4, 4},
+     .chosen = {"a.txt", "b.txt"},
+     .focus = "CheckBox1"},
+    {.name = "width_hex_256",
+     .files = {"a.txt"},
+     .width = "$100",
+     .message = kWidthRefusedText,
+     .bar = {2, 2},
+     .chosen = {"a.txt"},
+     .focus = "CheckBox1"},
+    {.name = "width_256_in_the_open_box",
+     .files = {"a.txt"},
+     .width = "256",
+     .message = kWidthRefusedText,
+     .bar = {2, 2},
+     .chosen = {"a.txt"},
+     .focus = "Edit4",
+     .width_box_open = true},
+};
+
+class StoppedRunTest : public WorkflowTest, public ::testing::WithParamInterface<StopRow> {};
+
+TEST_P(StoppedRunTest, ShowsTheErrorRenamesNothingAndKeepsTheWindow) {
+  const StopRow& row = GetParam();
+  for (const auto& folder : row.folders) AddFolder(folder);
+  for (const auto& file : row.files) AddFile(file);
+  const Tree before = Disk();
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Type("Edit3", row.identifier);
+  if (row.width_box_open) window_->findChild<QAbstractButton*>("CheckBox1")->click();
+  Box("Edit4")->setText(row.width);
+  Type("Edit2", row.typed);
+  const QString label = Label3();
+  ASSERT_TRUE(Button("TestButton")->isEnabled());
+  StartRun(Start::Click);
+
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].title, "Error");
+  EXPECT_EQ(shown_[0].text, row.message);
+  EXPECT_EQ(shown_[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(shown_[0].buttons, QStringList{"OK"});
+  EXPECT_EQ(Focus(), row.focus);
+  if (auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+    EXPECT_EQ(box->selectedText(), box->text()) << "typing must replace the old text";
+  }
+  EXPECT_EQ(Disk(), before);
+  EXPECT_EQ(Bar(), row.bar);
+  EXPECT_EQ(Box("Edit2")->text(), row.typed);
+  EXPECT_EQ(Label3(), label);
+  EXPECT_TRUE(Button("TestButton")->isEnabled());
+
+  // The selection is intact: with sound settings the same files are renamed.
+  Type("Edit3", "Z-");
+  Box("Edit4")->setText("3");
+  StartRun(Start::Click);
+  Tree expected = before;
+  for (std::size_t i = 0; i < row.chosen.size(); ++i) {
+    expected.erase(row.chosen[i]);
+    expected["Z-00" + std::to_string(i) + ".txt"] = ContentOf(row.chosen[i]);
+  }
+  EXPECT_EQ(Disk(), expected);
+  EXPECT_EQ(shown_.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workflow, StoppedRunTest, ::testing::ValuesIn(kStops), RowName());
+
+// The listed folder moved away and a link to another put in its place: the
+// run is refused, neither folder changes, and the window keeps its state.
+TEST_F(WorkflowTest, FolderSwappedSinceTheListingIsRefusedAndKeepsTheWindow) {
+  AddFolder("work");
+  AddFolder("other");
+  for (const char* name : {"work/a.txt", "work/b.txt", "other/a.txt", "other/b.txt"}) AddFile(name);
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Tree1()->setDirectory(root() + "/work");
+  Type("Edit2", "txt");
+  ASSERT_TRUE(Button("TestButton")->isEnabled());
+  const QString label = Label3();
+  const fs::path work = fs::path(root()) / "work";
+  fs::rename(work, fs::path(root()) / "work-moved");
+  fs::create_directory_symlink("other", work);
+  const Tree before = Disk();
+
+  StartRun(Start::Click);
+
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].title, "Error");
+  EXPECT_EQ(shown_[0].text, kFolderChangedText);
+  EXPECT_EQ(Focus(), "Edit3");
+  EXPECT_EQ(Disk(), before);
+  EXPECT_EQ(Disk().at("work-moved/a.txt"), ContentOf("work/a.txt"));
+  EXPECT_EQ(Box("Edit2")->text(), "txt");
+  EXPECT_EQ(Label3(), label);
+  EXPECT_TRUE(Button("TestButton")->isEnabled());
+}
+
+// ---------------------------------------------------------------------------
+// Number boxes that do not hold an integer
+
+struct ConversionRow {
+  std::string name;
+  QString width;
+  QString start;
+  QString shown_text;  // the box text the message quotes
+};
+
+const ConversionRow kConversions[] = {
+    {"width_letters", "abc", "0", "abc"},
+    {"start_letters", "3", "abc", "abc"},
+    {"width_trailing_space", "3 ", "0", "3 "},
+    {"start_empty", "3", "", ""},
+    {"start_above_32_bits", "3", "2147483648", "2147483648"},
+    {"width_read_before_start", "w", "s", "w"},
+};
+
+class ConversionErrorTest : public WorkflowTest,
+                            public ::testing::WithParamInterface<ConversionRow> {};
+
+TEST_P(ConversionErrorTest, ReachesTheErrorDisplayAndRenamesNothing) {
+  const ConversionRow& row = GetParam();
+  for (const char* name : {"a.txt", "b.txt"}) AddFile(name);
+  const Tree before = Disk();
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Box("Edit4")->setText(row.width);
+  Box("Edit5")->setText(row.start);
+  Type("Edit2", "txt");
+  StartRun(Start::Click);
+
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].title, "Kestrova");
+  EXPECT_EQ(shown_[0].text,
+            QStringLiteral("'%1' is not a valid integer value.").arg(row.shown_text));
+  EXPECT_EQ(shown_[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(shown_[0].buttons, QStringList{"OK"});
+  EXPECT_EQ(Disk(), before);
+  EXPECT_EQ(Bar(), std::make_pair(4, 4)) << "the bar stays full";
+  EXPECT_EQ(Box("Edit2")->text(), "txt");
+  EXPECT_EQ(Label3(), CountLabel("txt", 2));
+  EXPECT_TRUE(Button("TestButton")->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Workflow, ConversionErrorTest, ::testing::ValuesIn(kConversions),
+                         RowName());
+
+}  // namespace
+}  // namespace kestrova::testing
