@@ -128,6 +128,9 @@ TEST_P(RealCauseTest, IsReportedAndLeavesTheFolderAsItWas) {
   if (row.source_exists) folder_.AddFile("a.txt", "first");
   folder_.AddFile("plain", "not a folder");
   folder_.AddFolder("sub");
+  // The folder beside ours is the shared temporary folder: whatever another
+  // program keeps there must be there, as it was, afterwards.
+  const auto beside = folder_.Content("../b.txt");
 
   const RenameResult result = renamer_->Rename("a.txt", row.new_name);
 
@@ -135,7 +138,7 @@ TEST_P(RealCauseTest, IsReportedAndLeavesTheFolderAsItWas) {
   EXPECT_EQ(folder_.Content("a.txt").has_value(), row.source_exists);
   EXPECT_EQ(folder_.Content("plain"), "not a folder");
   EXPECT_FALSE(folder_.Has("sub/b.txt"));
-  EXPECT_FALSE(folder_.Has("../b.txt"));
+  EXPECT_EQ(folder_.Content("../b.txt"), beside);
   EXPECT_FALSE(folder_.Has("b.txt"));
 }
 
