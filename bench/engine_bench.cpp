@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/naming.h"
@@ -176,26 +177,6 @@ std::vector<std::string> MixedNames() {
   return names;
 }
 
-// The extension box's whole change handling, with a window that does nothing
-// but hold its text and the listed names.
-class Window : public kestrova::engine::ExtensionWindow {
- public:
-  explicit Window(std::vector<std::string> names) : names_(std::move(names)) {
-    for (const std::string& name : names_)
-      starts_.push_back(kestrova::engine::ExtensionStart(name));
-  }
-  std::string Text() override { return "txt"; }
-  void SetText(std::string_view) override {}
-  kestrova::engine::NameList ListedNames() override { return {names_, starts_}; }
-  void SetCountLabel(std::string_view text) override { benchmark::DoNotOptimize(text.data()); }
-  void SetStartEnabled(bool enabled) override { benchmark::DoNotOptimize(enabled); }
-  void SetProgressPosition(std::int32_t position) override { benchmark::DoNotOptimize(position); }
-
- private:
-  std::vector<std::string> names_;
-  std::vector<std::uint32_t> starts_;
-};
-
 // The baseline: copying the names that end in ".txt", exact case, one dot
 // assumed, with nothing else done.
 std::vector<std::string> PlainSelect(const std::vector<std::string>& names) {
@@ -208,7 +189,9 @@ std::vector<std::string> PlainSelect(const std::vector<std::string>& names) {
 
 void BM_SelectionAgainstPlainLoop(benchmark::State& state) {
   const std::vector<std::string> names = MixedNames();
-  Window window(names);
+  std::vector<std::uint32_t> starts;
+  for (const std::string& name : names) starts.push_back(kestrova::engine::ExtensionStart(name));
+  const kestrova::engine::NameList listed{names, starts};
   const std::vector<std::string> reserved(kestrova::engine::kReservedExtensions.begin(),
                                           kestrova::engine::kReservedExtensions.end());
   kestrova::engine::Selection selected;
@@ -219,8 +202,13 @@ void BM_SelectionAgainstPlainLoop(benchmark::State& state) {
     std::vector<std::string> chosen = PlainSelect(names);
     benchmark::DoNotOptimize(chosen.data());
     const auto t1 = Clock::now();
-    kestrova::engine::HandleExtensionChange(window, reserved, selected);
+    // The extension box's whole change handling, applied as the window does:
+    // the last selection lends its room to the next.
+    kestrova::engine::ExtensionChoice choice =
+        kestrova::engine::ChooseByExtension("txt", listed, reserved, std::move(selected));
+    selected = std::move(choice.chosen);
     benchmark::DoNotOptimize(selected.data());
+    benchmark::DoNotOptimize(choice.label.data());
     const auto t2 = Clock::now();
     plain_total += Seconds(t1 - t0);
     engine_total += Seconds(t2 - t1);

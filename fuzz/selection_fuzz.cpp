@@ -1,10 +1,10 @@
-// The extension box's change handling, driven through a window that runs the
-// handling again whenever its text changes, as the real one does. Whatever
-// is typed and whatever the folder holds: the box settles, the selection,
-// the label and the start button agree with the rules restated plainly, and
-// the nesting stops at once.
+// The extension box's change handling as a value. Whatever is typed and
+// whatever the folder holds: the text settles, the selection, the label, the
+// start button and the bar agree with the rules restated plainly, and the
+// run that emptying the box starts settles at once with the same outcome.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,55 +17,10 @@ namespace {
 
 namespace engine = kestrova::engine;
 
-class FakeWindow final : public engine::ExtensionWindow {
- public:
-  FakeWindow(std::string text, std::vector<std::string> names, std::vector<std::string> reserved)
-      : text_(std::move(text)), names_(std::move(names)), reserved_(std::move(reserved)) {
-    for (const std::string& name : names_) starts_.push_back(engine::ExtensionStart(name));
-  }
-
-  void Change() {
-    ++depth_;
-    max_depth_ = std::max(max_depth_, depth_);
-    KESTROVA_FUZZ_CHECK(depth_ <= 2);
-    engine::HandleExtensionChange(*this, reserved_, selected);
-    --depth_;
-  }
-
-  std::string Text() override { return text_; }
-  void SetText(std::string_view text) override {
-    if (text == text_) return;  // setting the same text raises no change
-    text_ = text;
-    Change();
-  }
-  engine::NameList ListedNames() override {
-    ++listed_;
-    return {names_, starts_};
-  }
-
-  std::vector<std::string> SelectedNames() const {
-    std::vector<std::string> chosen;
-    for (const std::uint32_t index : selected) chosen.push_back(names_.at(index));
-    return chosen;
-  }
-  void SetCountLabel(std::string_view text) override { label = text; }
-  void SetStartEnabled(bool enabled) override { start_enabled = enabled; }
-  void SetProgressPosition(std::int32_t position) override { progress = position; }
-
-  engine::Selection selected = {7};  // left over
-  std::string label;
-  bool start_enabled = true;
-  std::int32_t progress = -1;
-  int listed_ = 0;
-  int max_depth_ = 0;
-
- private:
-  std::string text_;
-  std::vector<std::string> names_;
-  std::vector<std::string> reserved_;
-  std::vector<std::uint32_t> starts_;
-  int depth_ = 0;
-};
+bool SameOutcome(const engine::ExtensionChoice& a, const engine::ExtensionChoice& b) {
+  return a.text == b.text && a.chosen == b.chosen && a.label == b.label &&
+         a.may_start == b.may_start && a.progress_position == b.progress_position;
+}
 
 }  // namespace
 
@@ -75,27 +30,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string typed = in.Piece('\n');
   std::vector<std::string> names;
   while (!in.AtEnd() && names.size() < 64) names.push_back(in.Piece('\n'));
+  std::vector<std::uint32_t> starts;
+  for (const std::string& name : names) starts.push_back(engine::ExtensionStart(name));
+  const engine::NameList listed{names, starts};
 
   std::vector<std::string> reserved;
   if (check_reserved)
     reserved.assign(engine::kReservedExtensions.begin(), engine::kReservedExtensions.end());
-  FakeWindow window(typed, names, reserved);
-  window.Change();
+  // A selection left over from an earlier keystroke lends its room only.
+  const engine::ExtensionChoice choice =
+      engine::ChooseByExtension(typed, listed, reserved, engine::Selection{7, 0});
 
   const std::string settled = check_reserved ? kestrova::model::SettledExtensionText(typed)
                                              : (typed.size() > 4 ? std::string() : typed);
-  KESTROVA_FUZZ_CHECK(window.Text() == settled);
-  KESTROVA_FUZZ_CHECK(window.max_depth_ == (settled == typed ? 1 : 2));
-  KESTROVA_FUZZ_CHECK(window.listed_ >= 1);
+  KESTROVA_FUZZ_CHECK(choice.text == settled);
+  KESTROVA_FUZZ_CHECK(choice.empties_box == (settled != typed));
+  if (choice.empties_box) {
+    // The window empties the box, which runs the handling again, nested.
+    const engine::ExtensionChoice nested = engine::ChooseByExtension(choice.text, listed, reserved);
+    KESTROVA_FUZZ_CHECK(!nested.empties_box);
+    KESTROVA_FUZZ_CHECK(SameOutcome(nested, choice));
+  }
 
   const std::vector<std::string> expected = kestrova::model::Select(names, settled);
-  KESTROVA_FUZZ_CHECK(window.SelectedNames() == expected);
+  std::vector<std::string> chosen;
+  for (const std::uint32_t index : choice.chosen) chosen.push_back(names.at(index));
+  KESTROVA_FUZZ_CHECK(chosen == expected);
   KESTROVA_FUZZ_CHECK(engine::SelectByExtension(names, settled) == expected);
-  KESTROVA_FUZZ_CHECK(window.label == "该工作目录中含（*." + kestrova::model::Lower(settled) +
+  KESTROVA_FUZZ_CHECK(choice.label == "该工作目录中含（*." + kestrova::model::Lower(settled) +
                                           "）文件：" + std::to_string(expected.size()) + " 个");
   const bool may_start = !expected.empty() && !settled.empty();
-  KESTROVA_FUZZ_CHECK(window.start_enabled == may_start);
-  KESTROVA_FUZZ_CHECK((window.progress == 0) == may_start);
+  KESTROVA_FUZZ_CHECK(choice.may_start == may_start);
+  KESTROVA_FUZZ_CHECK(choice.progress_position ==
+                      (may_start ? std::optional<std::int32_t>(0) : std::nullopt));
 
   for (const std::string& name : names) {
     const std::string_view part = engine::ExtensionPart(name);

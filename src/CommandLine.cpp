@@ -216,9 +216,9 @@ std::string UnknownOptionText(const QStringList& arguments, const QString& name)
   for (const QString& argument : arguments) {
     const QString option = argument.section(QLatin1Char('='), 0, 0);
     if (option == QStringLiteral("--") + name || option == QStringLiteral("-") + name)
-      return option.toStdString();
+      return platform::TextToName(option);
   }
-  return "--" + name.toStdString();
+  return "--" + platform::TextToName(name);
 }
 
 }  // namespace
@@ -296,7 +296,7 @@ CommandLine ReadCommandLine(int argc, char** argv) {
   CommandLine out;
   if (!parser.parse(arguments)) {
     const QStringList unknown = parser.unknownOptionNames();
-    out.error = unknown.isEmpty() ? parser.errorText().toStdString()
+    out.error = unknown.isEmpty() ? platform::TextToName(parser.errorText())
                                   : "未知选项 unknown option '" +
                                         UnknownOptionText(arguments, unknown.first()) + "'";
     out.usage_after_error = true;
@@ -388,7 +388,7 @@ void HoldOrExit(QtMsgType type, const QMessageLogContext& context, const QString
     std::string reason = "Qt could not start its platform plugin";
     for (const HeldMessage& held : held_messages) {
       if (held.category.starts_with("qt.qpa")) {
-        reason = held.text.toStdString();
+        reason = platform::TextToName(held.text);
         break;
       }
     }

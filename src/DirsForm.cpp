@@ -39,13 +39,9 @@ namespace widgets = kestrova::widgets;
 constexpr int kTreeHeight = 228;
 constexpr int kFileListHeight = 229;
 
-QString FromBytes(std::string_view bytes) {
-  return kestrova::platform::NameToText(bytes);
-}
-
-std::string ToBytes(const QString& text) {
-  return kestrova::platform::TextToName(text);
-}
+// The one way between raw name bytes and the text a control shows.
+using kestrova::platform::NameToText;
+using kestrova::platform::TextToName;
 
 // The process's current folder as raw bytes; "/" when it no longer exists.
 std::string CurrentFolder() {
@@ -192,27 +188,6 @@ class TForm1::ButtonEnter final : public QObject {
   }
 };
 
-class TForm1::ExtensionBox final : public engine::ExtensionWindow {
- public:
-  explicit ExtensionBox(TForm1& form) : form_(form) {}
-
-  std::string Text() override { return ToBytes(form_.ui->Edit2->text()); }
-  // A different text re-enters Edit2Change through textChanged before this returns.
-  void SetText(std::string_view text) override { form_.ui->Edit2->setText(FromBytes(text)); }
-  engine::NameList ListedNames() override { return form_.ui->FileListBox1->listedNames(); }
-  void SetCountLabel(std::string_view text) override {
-    form_.ui->Label3->setText(FromBytes(text));
-    form_.ui->Label3->adjustSize();
-  }
-  void SetStartEnabled(bool enabled) override { form_.ui->TestButton->setEnabled(enabled); }
-  void SetProgressPosition(std::int32_t position) override {
-    form_.ui->ProgressBar1->setPosition(position);
-  }
-
- private:
-  TForm1& form_;
-};
-
 TForm1::TForm1(QWidget* parent, std::string start_folder, std::string typed_extension)
     : QWidget(parent),
       ui(std::make_unique<Ui::TForm1>()),
@@ -303,8 +278,8 @@ void TForm1::FormCreate() {
     ReservedExtensions.assign(engine::kReservedExtensions.begin(),
                               engine::kReservedExtensions.end());
     SelectedFiles.clear();
-    StartFolder =
-        kestrova::platform::FolderOfProgramFile(ToBytes(QCoreApplication::applicationFilePath()));
+    StartFolder = kestrova::platform::FolderOfProgramFile(
+        TextToName(QCoreApplication::applicationFilePath()));
     // The tree opens on the start folder or else the process's current folder;
     // its change, raised even when the folder cannot be entered, puts that
     // folder into the working-folder box, so the two never disagree.
@@ -316,7 +291,7 @@ void TForm1::FormCreate() {
     ui->Edit4->setText(QStringLiteral("3"));
     ui->Edit5->setText(QStringLiteral("0"));
     ui->FileListBox1->setAutoComplete(true);
-    if (!typed_extension_.empty()) ui->Edit2->setText(FromBytes(typed_extension_));
+    if (!typed_extension_.empty()) ui->Edit2->setText(NameToText(typed_extension_));
   });
 }
 
@@ -329,8 +304,21 @@ void TForm1::FormDestroy() {
 
 void TForm1::Edit2Change() {
   Guarded([this] {
-    ExtensionBox box(*this);
-    engine::HandleExtensionChange(box, ReservedExtensions, SelectedFiles);
+    // The names are asked for before the box is read, even for the empty
+    // text: the first request makes the list read its folder, and that
+    // reading's change handling may empty the box itself.
+    const engine::NameList listed = ui->FileListBox1->listedNames();
+    // The last selection lends its room to the new one.
+    engine::ExtensionChoice choice = engine::ChooseByExtension(
+        TextToName(ui->Edit2->text()), listed, ReservedExtensions, std::move(SelectedFiles));
+    // Emptying the box runs this handler again, nested, for the empty text;
+    // this run then applies the same outcome once more.
+    if (choice.empties_box) ui->Edit2->setText(QString());
+    SelectedFiles = std::move(choice.chosen);
+    ui->Label3->setText(NameToText(choice.label));
+    ui->Label3->adjustSize();
+    ui->TestButton->setEnabled(choice.may_start);
+    if (choice.progress_position) ui->ProgressBar1->setPosition(*choice.progress_position);
   });
 }
 
@@ -344,10 +332,10 @@ void TForm1::TestButtonClick() {
     // The plan goes to the journal before the first rename, so the run can be undone.
     const auto journal = kestrova::platform::MakeRunJournal(folder);
     // The texts as the boxes hold them at the click; the run parses them.
-    const engine::RunRequest request{.extension = ToBytes(ui->Edit2->text()),
-                                     .identifier = ToBytes(ui->Edit3->text()),
-                                     .width = ToBytes(ui->Edit4->text()),
-                                     .start = ToBytes(ui->Edit5->text()),
+    const engine::RunRequest request{.extension = TextToName(ui->Edit2->text()),
+                                     .identifier = TextToName(ui->Edit3->text()),
+                                     .width = TextToName(ui->Edit4->text()),
+                                     .start = TextToName(ui->Edit5->text()),
                                      .in_front = ui->RadioButton1->isChecked()};
     // The run keeps its own copy of the choice: nothing that reaches the
     // window during it (an accessibility client setting a box) may change
@@ -366,11 +354,11 @@ void TForm1::TestButtonClick() {
     if (outcome.status != engine::RunStatus::Done) {
       // A conflict or a refusal: nothing was renamed and the window keeps its
       // state, so the run can start again at once with another setting.
-      kestrova::ShowErrorDialog(FromBytes(outcome.message));
+      kestrova::ShowErrorDialog(NameToText(outcome.message));
       GiveFocus(ControlToChange(outcome.status));
       return;
     }
-    if (!outcome.failures.empty()) kestrova::ShowErrorDialog(FromBytes(outcome.message));
+    if (!outcome.failures.empty()) kestrova::ShowErrorDialog(NameToText(outcome.message));
     // Reading a million names again takes a while too; the window stays alive.
     widgets::BusyWindow busy(this);
     ui->FileListBox1->rereadBetweenSteps([&busy] { busy.keepAlive(); });
@@ -384,7 +372,7 @@ void TForm1::UndoLastRun() {
 }
 
 void TForm1::DirectoryListBox1Change() {
-  Guarded([this] { ui->Edit1->setText(FromBytes(ui->DirectoryListBox1->directory())); });
+  Guarded([this] { ui->Edit1->setText(NameToText(ui->DirectoryListBox1->directory())); });
 }
 
 void TForm1::FileListBox1Change() {
@@ -392,7 +380,7 @@ void TForm1::FileListBox1Change() {
     // The chosen indices were into the names of the reading before.
     SelectedFiles.clear();
     const auto count = static_cast<std::int32_t>(ui->FileListBox1->names().size());
-    ui->Label3->setText(FromBytes(engine::TotalLabelText(count)));
+    ui->Label3->setText(NameToText(engine::TotalLabelText(count)));
     ui->Label3->adjustSize();
     // When the box held text this runs Edit2Change, which writes its own label.
     ui->Edit2->setText(QString());

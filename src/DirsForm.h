@@ -54,7 +54,6 @@ class TForm1 : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  class ExtensionBox;
   class CancelKeyFilter;
   class ExtensionBoxClick;
   class ColumnFit;

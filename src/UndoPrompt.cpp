@@ -5,22 +5,20 @@
 #include "engine/undo.h"
 #include "error_display.h"
 #include "platform/journal.h"
+#include "platform/name_text.h"
 
 namespace kestrova {
 namespace {
 
+using platform::NameToText;
 using platform::UndoOffer;
-
-QString FromBytes(const std::string& bytes) {
-  return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 // Carries out the offer and shows what did not go back.
 void Undo(const UndoOffer& offer) {
   const platform::UndoResult result = platform::CarryOutUndo(offer);
   if (!result.failures.empty())
-    ShowErrorDialog(FromBytes(engine::UndoFailureReport(result.failures)));
-  if (!result.problem.empty()) ShowErrorDialog(FromBytes(result.problem));
+    ShowErrorDialog(NameToText(engine::UndoFailureReport(result.failures)));
+  if (!result.problem.empty()) ShowErrorDialog(NameToText(result.problem));
 }
 
 }  // namespace
@@ -31,12 +29,12 @@ bool OfferUndoOfLastRun(const std::string& folder) {
     case UndoOffer::State::Nothing:
       return false;
     case UndoOffer::State::Problem:
-      ShowErrorDialog(FromBytes(offer.problem));
+      ShowErrorDialog(NameToText(offer.problem));
       return false;
     case UndoOffer::State::Ready:
       break;
   }
-  if (!AskYesNo(FromBytes(engine::UndoQuestion(offer.plan.renames_back)))) return false;
+  if (!AskYesNo(NameToText(engine::UndoQuestion(offer.plan.renames_back)))) return false;
   Undo(offer);
   return true;
 }
@@ -51,7 +49,7 @@ void OfferUndoOfCutShortRun() {
     case UndoOffer::State::Problem:
       // Told once; the run can still be undone later from the window or
       // the command line, should its folder come back.
-      ShowErrorDialog(QStringLiteral("上次的更名被中断。") + FromBytes(offer.problem));
+      ShowErrorDialog(QStringLiteral("上次的更名被中断。") + NameToText(offer.problem));
       platform::KeepNames(offer);
       return;
     case UndoOffer::State::Ready:
@@ -60,12 +58,12 @@ void OfferUndoOfCutShortRun() {
   const QString question = QStringLiteral(
                                "上次在 “%1” 中的更名被中断，已有 %2 个文件改了名。\n"
                                "撤销这次更名吗？（否：保留新文件名）")
-                               .arg(FromBytes(offer.run.folder))
+                               .arg(NameToText(offer.run.folder))
                                .arg(offer.plan.renames_back);
   if (AskYesNo(question)) {
     Undo(offer);
   } else if (const std::string problem = platform::KeepNames(offer); !problem.empty()) {
-    ShowErrorDialog(FromBytes("无法在撤销记录中记下：" + problem));
+    ShowErrorDialog(NameToText("无法在撤销记录中记下：" + problem));
   }
 }
 

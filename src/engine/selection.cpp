@@ -1,5 +1,7 @@
 #include "engine/selection.h"
 
+#include <utility>
+
 #include "engine/ascii.h"
 
 namespace kestrova::engine {
@@ -61,28 +63,24 @@ bool MayStart(std::string_view text, std::int32_t count) {
   return count > 0 && !text.empty();
 }
 
-void HandleExtensionChange(ExtensionWindow& window, std::span<const std::string> reserved,
-                           Selection& selected) {
-  // Emptying the box runs this handling again, nested, for the empty text;
-  // the steps below still run afterwards and read the box afresh, so the
-  // outcome is that of the empty text.
-  if (ExceedsLengthLimit(window.Text())) window.SetText("");
-  if (FindReserved(window.Text(), reserved)) window.SetText("");
+ExtensionChoice ChooseByExtension(std::string_view typed, NameList listed,
+                                  std::span<const std::string> reserved, Selection reused) {
+  ExtensionChoice choice;
+  // The reserved check sees the text the length limit left, so a long text
+  // is compared as the empty one.
+  std::string_view text = typed;
+  if (ExceedsLengthLimit(text)) text = {};
+  if (FindReserved(text, reserved)) text = {};
+  choice.text = text;
+  choice.empties_box = text != typed;
 
-  selected.clear();
-  // Asked for even when the text is empty: the first request is what makes
-  // the file list read its folder.
-  const NameList listed = window.ListedNames();
-  SelectByExtension(listed, window.Text(), selected);
-  const auto count = static_cast<std::int32_t>(selected.size());
-
-  window.SetCountLabel(CountLabelText(window.Text(), count));
-  if (MayStart(window.Text(), count)) {
-    window.SetStartEnabled(true);
-    window.SetProgressPosition(0);
-  } else {
-    window.SetStartEnabled(false);
-  }
+  choice.chosen = std::move(reused);
+  SelectByExtension(listed, text, choice.chosen);
+  const auto count = static_cast<std::int32_t>(choice.chosen.size());
+  choice.label = CountLabelText(text, count);
+  choice.may_start = MayStart(text, count);
+  if (choice.may_start) choice.progress_position = 0;
+  return choice;
 }
 
 }  // namespace kestrova::engine

@@ -56,27 +56,28 @@ std::string TotalLabelText(std::int32_t count);
 // The start button is enabled exactly when a non-empty text chose a file.
 bool MayStart(std::string_view text, std::int32_t count);
 
-// What the extension box's change handling reads and drives in its window.
-// Text() is read afresh at every step, and SetText() of a different text runs
-// the handling again, nested, before it returns.
-class ExtensionWindow {
- public:
-  virtual ~ExtensionWindow() = default;
-  virtual std::string Text() = 0;
-  virtual void SetText(std::string_view text) = 0;
-  // The file list's names in display order; the first request makes the list
-  // read its folder.
-  virtual NameList ListedNames() = 0;
-  virtual void SetCountLabel(std::string_view text) = 0;
-  virtual void SetStartEnabled(bool enabled) = 0;
-  virtual void SetProgressPosition(std::int32_t position) = 0;
+// What one change of the extension box comes to, for the window to apply.
+struct ExtensionChoice {
+  // The text after the length limit and the reserved check: the typed text,
+  // or empty when either refused it.
+  std::string text;
+  // A refusal: the box must be emptied. Emptying it changes its text, so the
+  // handling then runs once more, nested, for the empty text.
+  bool empties_box = false;
+  // The listed names whose extension part matches `text`, in list order.
+  Selection chosen;
+  std::string label;  // the count label's caption
+  bool may_start = false;
+  // The bar's new position, or none to leave the bar where it is.
+  std::optional<std::int32_t> progress_position;
 };
 
-// The whole change handling of the extension box: the length limit, the
-// reserved check, the selection into `selected` (indices into the listed
-// names), the count label, the start button and the bar's position. Empty
-// `reserved` disables the check.
-void HandleExtensionChange(ExtensionWindow& window, std::span<const std::string> reserved,
-                           Selection& selected);
+// The extension box's whole change handling as a value: the length limit,
+// the reserved check (empty `reserved` disables it), the selection among the
+// listed names, the count label, the start button and the bar. `reused` only
+// lends its capacity to the result's selection, so that a keystroke over a
+// large folder allocates nothing; its content is ignored.
+ExtensionChoice ChooseByExtension(std::string_view typed, NameList listed,
+                                  std::span<const std::string> reserved, Selection reused = {});
 
 }  // namespace kestrova::engine

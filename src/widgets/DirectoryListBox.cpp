@@ -7,10 +7,10 @@
 
 #include "platform/collation.h"
 #include "platform/listing.h"
+#include "platform/name_text.h"
 #include "platform/paths.h"
 #include "widgets/FileListBox.h"
 #include "widgets/icons.h"
-#include "widgets/names.h"
 
 namespace kestrova::widgets {
 namespace {
@@ -87,8 +87,8 @@ void DirectoryListBox::keyPressEvent(QKeyEvent* event) {
 
 void DirectoryListBox::addEntry(const std::string& folder, const std::string& text, int level,
                                 bool open) {
-  auto* entry =
-      new QListWidgetItem(open ? OpenFolderIcon() : ClosedFolderIcon(), DisplayName(text), this);
+  auto* entry = new QListWidgetItem(open ? OpenFolderIcon() : ClosedFolderIcon(),
+                                    platform::NameToText(text), this);
   entry->setData(kFolderRole, QByteArray::fromStdString(folder));
   entry->setData(kLevelRole, level);
 }

@@ -3,9 +3,9 @@
 #include <QAbstractItemView>
 #include <algorithm>
 
+#include "platform/name_text.h"
 #include "widgets/DirectoryListBox.h"
 #include "widgets/icons.h"
-#include "widgets/names.h"
 
 namespace kestrova::widgets {
 
@@ -40,7 +40,7 @@ void DriveComboBox::setVolumes(std::vector<platform::Volume> volumes) {
   volumes_ = std::move(volumes);
   clear();
   for (const platform::Volume& volume : volumes_) {
-    addItem(VolumeIcon(volume.kind), DisplayName(platform::VolumeEntryText(volume)));
+    addItem(VolumeIcon(volume.kind), platform::NameToText(platform::VolumeEntryText(volume)));
   }
   if (gone_mount.empty()) {
     followTree();

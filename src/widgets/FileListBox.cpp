@@ -13,9 +13,9 @@
 #include "engine/ascii.h"
 #include "platform/collation.h"
 #include "platform/listing.h"
+#include "platform/name_text.h"
 #include "platform/paths.h"
 #include "widgets/icons.h"
-#include "widgets/names.h"
 
 namespace kestrova::widgets {
 namespace {
@@ -65,7 +65,7 @@ class FileNameModel : public QAbstractListModel {
     if (!shown_texts_) {
       shown_texts_.emplace();
       shown_texts_->reserve(names_.size());
-      for (const std::string& name : names_) shown_texts_->push_back(DisplayName(name));
+      for (const std::string& name : names_) shown_texts_->push_back(platform::NameToText(name));
     }
     return *shown_texts_;
   }
@@ -85,7 +85,7 @@ class FileNameModel : public QAbstractListModel {
     switch (role) {
       case Qt::DisplayRole:
       case Qt::ToolTipRole:
-        return DisplayName(name);
+        return platform::NameToText(name);
       case Qt::DecorationRole:
         if (!show_glyphs_) return {};
         return IsExecutable(name) ? ExecutableFileIcon() : PlainFileIcon();

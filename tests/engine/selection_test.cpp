@@ -11,227 +11,213 @@ using ::testing::IsEmpty;
 
 const std::vector<std::string> kReserved(kReservedExtensions.begin(), kReservedExtensions.end());
 
-// The extension box, count label, start button, bar and file list, behaving as
-// the window's do: setting a different text runs the handling again at once,
-// and the list reads its folder when it is first asked for its names.
-class FakeWindow : public ExtensionWindow {
+// One reading of a folder's names, with where each one's extension begins,
+// as the file list keeps them.
+class Listing {
  public:
-  explicit FakeWindow(std::vector<std::string> folder) : folder_(std::move(folder)) {}
-
-  // The user or a program step changing the box.
-  void Type(std::string_view text) { SetText(text); }
-
-  std::string Text() override { return text_; }
-  void SetText(std::string_view text) override {
-    if (text == text_) return;
-    text_ = text;
-    ++handler_runs;
-    HandleExtensionChange(*this, kReserved, selected);
+  explicit Listing(std::vector<std::string> names) : names_(std::move(names)) {
+    for (const std::string& name : names_) starts_.push_back(ExtensionStart(name));
   }
-  NameList ListedNames() override {
-    if (!listed_) {
-      listed_ = folder_;
-      for (const std::string& name : folder_) starts_.push_back(ExtensionStart(name));
-    }
-    return {*listed_, starts_};
-  }
+  NameList view() const { return {names_, starts_}; }
 
   // The chosen names, looked up by their indices.
-  std::vector<std::string> SelectedNames() const {
-    std::vector<std::string> chosen;
-    for (const std::uint32_t index : selected) chosen.push_back(listed_.value().at(index));
-    return chosen;
+  std::vector<std::string> Names(const Selection& chosen) const {
+    std::vector<std::string> names;
+    for (const std::uint32_t index : chosen) names.push_back(names_.at(index));
+    return names;
   }
-  void SetCountLabel(std::string_view text) override { label = text; }
-  void SetStartEnabled(bool enabled) override { start_enabled = enabled; }
-  void SetProgressPosition(std::int32_t position) override { progress_position = position; }
-
-  bool ListHasReadItsFolder() const { return listed_.has_value(); }
-
-  Selection selected;
-  std::string label;
-  bool start_enabled = false;
-  std::int32_t progress_position = 7;
-  int handler_runs = 0;
 
  private:
-  std::vector<std::string> folder_;
-  std::optional<std::vector<std::string>> listed_;
+  std::vector<std::string> names_;
   std::vector<std::uint32_t> starts_;
-  std::string text_ = "Edit2";
 };
 
 const std::string kEmptyLabel = "该工作目录中含（*.）文件：0 个";
+const std::vector<std::string> kMixedFolder = {"a.txt",   "b.TXT", "c.ex",  "d.exe",
+                                               "e.b.txt", "abc",   "中.中a"};
 
-class ExtensionBoxTest : public ::testing::Test {
- protected:
-  FakeWindow window{{"a.txt", "b.TXT", "c.ex", "d.exe", "e.b.txt", "abc", "中.中a"}};
-};
-
-TEST_F(ExtensionBoxTest, TypingSelectsMatchingNamesAndEnablesStart) {
-  window.Type("txt");
-  EXPECT_THAT(window.SelectedNames(), ElementsAre("a.txt", "b.TXT"));
-  EXPECT_EQ(window.label, "该工作目录中含（*.txt）文件：2 个");
-  EXPECT_TRUE(window.start_enabled);
-  EXPECT_EQ(window.progress_position, 0);
-  EXPECT_EQ(window.Text(), "txt");
-}
-
-TEST_F(ExtensionBoxTest, TypingEXEEmptiesTheBoxOnTheThirdLetter) {
-  window.Type("e");
-  window.Type("ex");
-  EXPECT_THAT(window.SelectedNames(), ElementsAre("c.ex"));
-  EXPECT_TRUE(window.start_enabled);
-  window.Type("exe");
-  EXPECT_EQ(window.Text(), "");
-  EXPECT_THAT(window.SelectedNames(), IsEmpty());
-  EXPECT_EQ(window.label, kEmptyLabel);
-  EXPECT_FALSE(window.start_enabled);
-}
-
-TEST_F(ExtensionBoxTest, EmptyingReentersOnceAndTheOuterRunEndsWithTheEmptyOutcome) {
-  window.Type("txt");
-  const int runs_before = window.handler_runs;
-  window.Type("txt12");
-  // The typed change and the nested one for the empty text; the outer run's
-  // own steps must not leave the selection of "txt12" or of "txt" behind.
-  EXPECT_EQ(window.handler_runs, runs_before + 2);
-  EXPECT_EQ(window.Text(), "");
-  EXPECT_THAT(window.SelectedNames(), IsEmpty());
-  EXPECT_EQ(window.label, kEmptyLabel);
-  EXPECT_FALSE(window.start_enabled);
-}
-
-TEST_F(ExtensionBoxTest, DisablingStartLeavesTheBarAlone) {
-  window.Type("txt");
-  window.progress_position = 9;
-  window.Type("zzz");
-  EXPECT_FALSE(window.start_enabled);
-  EXPECT_EQ(window.progress_position, 9);
-  EXPECT_EQ(window.label, "该工作目录中含（*.zzz）文件：0 个");
-}
-
-TEST_F(ExtensionBoxTest, EmptyTextStillMakesTheListReadItsFolder) {
-  // The window's creation empties the placeholder text; that first run is
-  // what fills the file list.
-  window.Type("");
-  EXPECT_TRUE(window.ListHasReadItsFolder());
-  EXPECT_EQ(window.label, kEmptyLabel);
-}
-
-TEST_F(ExtensionBoxTest, RefusedTextMakesTheListReadItsFolder) {
-  window.Type("EXE");
-  EXPECT_TRUE(window.ListHasReadItsFolder());
-}
-
-TEST(ExtensionBoxEdgeTest, EmptyTextCountsNamesEndingInTheirFirstDotButNeverStarts) {
-  FakeWindow window{{"a.", "b.txt", "c..", "d"}};
-  window.Type("x");
-  window.Type("");
-  EXPECT_THAT(window.SelectedNames(), ElementsAre("a."));
-  EXPECT_EQ(window.label, "该工作目录中含（*.）文件：1 个");
-  EXPECT_FALSE(window.start_enabled);
-}
-
-TEST(ExtensionBoxEdgeTest, EmptyReservedTableRefusesNothing) {
-  struct Window : FakeWindow {
-    using FakeWindow::FakeWindow;
-    void SetText(std::string_view) override { ADD_FAILURE() << "box emptied"; }
-    std::string Text() override { return "exe"; }
-  } window{{"a.exe"}};
-  HandleExtensionChange(window, {}, window.selected);
-  EXPECT_THAT(window.SelectedNames(), ElementsAre("a.exe"));
-}
-
-struct TypedCase {
+struct ChoiceCase {
   const char* name;
   std::vector<std::string> folder;
   std::string typed;
   std::string text_after;
-  std::vector<std::string> selected;
+  std::vector<std::string> chosen;
   std::string label;
+  bool may_start;
 };
 
-class ExtensionBoxTableTest : public ::testing::TestWithParam<TypedCase> {};
+class ChooseByExtensionTest : public ::testing::TestWithParam<ChoiceCase> {};
 
-TEST_P(ExtensionBoxTableTest, SelectsAndLabels) {
-  const TypedCase& c = GetParam();
-  FakeWindow window(c.folder);
-  window.Type(c.typed);
-  EXPECT_EQ(window.Text(), c.text_after);
-  EXPECT_EQ(window.SelectedNames(), c.selected);
-  EXPECT_EQ(window.label, c.label);
-  EXPECT_EQ(window.start_enabled, !c.selected.empty() && !c.text_after.empty());
+TEST_P(ChooseByExtensionTest, RefusesSelectsAndLabels) {
+  const ChoiceCase& c = GetParam();
+  const Listing listing(c.folder);
+  // Left over from an earlier keystroke: only its room may be used.
+  Selection reused = {5, 0, 99};
+  reused.reserve(64);
+  const ExtensionChoice choice = ChooseByExtension(c.typed, listing.view(), kReserved, reused);
+  EXPECT_EQ(choice.text, c.text_after);
+  EXPECT_EQ(choice.empties_box, c.text_after != c.typed);
+  EXPECT_EQ(listing.Names(choice.chosen), c.chosen);
+  EXPECT_EQ(choice.label, c.label);
+  EXPECT_EQ(choice.may_start, c.may_start);
+  // The bar goes back to its start with the button enabled and is left alone otherwise.
+  EXPECT_EQ(choice.progress_position, c.may_start ? std::optional<std::int32_t>(0) : std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Typed, ExtensionBoxTableTest,
-    ::testing::ValuesIn(std::vector<TypedCase>{
-        {"ReservedUpper", {"a.exe"}, "EXE", "", {}, kEmptyLabel},
-        {"ReservedMixedCase", {"a.exe"}, "Exe", "", {}, kEmptyLabel},
-        {"ReservedLower", {"a.com"}, "com", "", {}, kEmptyLabel},
-        {"ReservedLastEntry", {"a.dep"}, "dEp", "", {}, kEmptyLabel},
+    Typed, ChooseByExtensionTest,
+    ::testing::ValuesIn(std::vector<ChoiceCase>{
+        {"TypingSelectsMatchingNames",
+         kMixedFolder,
+         "txt",
+         "txt",
+         {"a.txt", "b.TXT"},
+         "该工作目录中含（*.txt）文件：2 个",
+         true},
+        // Typing e, x, e: the third letter makes a reserved text.
+        {"FirstLetterOfExe", kMixedFolder, "e", "e", {}, "该工作目录中含（*.e）文件：0 个", false},
+        {"ExStays", kMixedFolder, "ex", "ex", {"c.ex"}, "该工作目录中含（*.ex）文件：1 个", true},
+        {"ThirdLetterOfExeEmpties", kMixedFolder, "exe", "", {}, kEmptyLabel, false},
+        // Neither the long text's choice nor an earlier one's is left behind.
+        {"TooLongAfterAMatchEmpties", kMixedFolder, "txt12", "", {}, kEmptyLabel, false},
+        {"NoMatchDisables",
+         kMixedFolder,
+         "zzz",
+         "zzz",
+         {},
+         "该工作目录中含（*.zzz）文件：0 个",
+         false},
+        {"EmptyCountsNamesEndingInTheirFirstDotButNeverStarts",
+         {"a.", "b.txt", "c..", "d"},
+         "",
+         "",
+         {"a."},
+         "该工作目录中含（*.）文件：1 个",
+         false},
+        // A refused text is chosen for as the empty text, over the same names.
+        {"RefusedTextChoosesAsTheEmptyText",
+         {"a.", "b.exe"},
+         "EXE",
+         "",
+         {"a."},
+         "该工作目录中含（*.）文件：1 个",
+         false},
+        {"TooLongTextChoosesAsTheEmptyText",
+         {"a.", "b.abcde"},
+         "abcde",
+         "",
+         {"a."},
+         "该工作目录中含（*.）文件：1 个",
+         false},
+        {"ReservedUpper", {"a.exe"}, "EXE", "", {}, kEmptyLabel, false},
+        {"ReservedMixedCase", {"a.exe"}, "Exe", "", {}, kEmptyLabel, false},
+        {"ReservedLower", {"a.com"}, "com", "", {}, kEmptyLabel, false},
+        {"ReservedLastEntry", {"a.dep"}, "dEp", "", {}, kEmptyLabel, false},
         {"ReservedLooksAlike",
          {"a.exe1"},
          "exe1",
          "exe1",
          {"a.exe1"},
-         "该工作目录中含（*.exe1）文件：1 个"},
+         "该工作目录中含（*.exe1）文件：1 个",
+         true},
         {"FourBytesStay",
          {"a.abcd"},
          "abcd",
          "abcd",
          {"a.abcd"},
-         "该工作目录中含（*.abcd）文件：1 个"},
-        {"FiveBytesEmpty", {"a.abcde"}, "abcde", "", {}, kEmptyLabel},
+         "该工作目录中含（*.abcd）文件：1 个",
+         true},
+        {"FiveBytesEmpty", {"a.abcde"}, "abcde", "", {}, kEmptyLabel, false},
         // A Chinese character is three bytes in UTF-8, so one more ASCII byte still fits.
         {"ChinesePlusOneByte",
          {"x.中a", "y.中A"},
          "中a",
          "中a",
          {"x.中a", "y.中A"},
-         "该工作目录中含（*.中a）文件：2 个"},
-        {"TwoChineseTooLong", {"x.中中"}, "中中", "", {}, kEmptyLabel},
+         "该工作目录中含（*.中a）文件：2 个",
+         true},
+        {"TwoChineseTooLong", {"x.中中"}, "中中", "", {}, kEmptyLabel, false},
         {"SecondDotBelongsToExtension",
          {"a.b.txt", "c.txt"},
          "txt",
          "txt",
          {"c.txt"},
-         "该工作目录中含（*.txt）文件：1 个"},
+         "该工作目录中含（*.txt）文件：1 个",
+         true},
         {"NameWithoutDot",
          {"abc", "x.abc"},
          "ABC",
          "ABC",
          {"abc", "x.abc"},
-         "该工作目录中含（*.abc）文件：2 个"},
+         "该工作目录中含（*.abc）文件：2 个",
+         true},
         {"BothCasesLabelLower",
          {"A.TXT", "b.txt"},
          "TXT",
          "TXT",
          {"A.TXT", "b.txt"},
-         "该工作目录中含（*.txt）文件：2 个"},
-        {"NoMatch", {"a.txt"}, "doc", "doc", {}, "该工作目录中含（*.doc）文件：0 个"},
+         "该工作目录中含（*.txt）文件：2 个",
+         true},
+        {"NoMatch", {"a.txt"}, "doc", "doc", {}, "该工作目录中含（*.doc）文件：0 个", false},
         {"OrderKept",
          {"c.txt", "a.txt", "b.txt"},
          "txt",
          "txt",
          {"c.txt", "a.txt", "b.txt"},
-         "该工作目录中含（*.txt）文件：3 个"},
+         "该工作目录中含（*.txt）文件：3 个",
+         true},
+        {"EmptyFolder", {}, "txt", "txt", {}, "该工作目录中含（*.txt）文件：0 个", false},
         // GBK bytes 81 41 and 81 61 differ only by 32 in the second byte.
         {"GbkTrailByteFolds",
          {"x.\x81\x61"},
          "\x81\x41",
          "\x81\x41",
          {"x.\x81\x61"},
-         "该工作目录中含（*.\x81\x61）文件：1 个"},
+         "该工作目录中含（*.\x81\x61）文件：1 个",
+         true},
         {"Gb2312Exact",
          {"x.\xB0\xA1", "y.\xB0\xC1"},
          "\xB0\xA1",
          "\xB0\xA1",
          {"x.\xB0\xA1"},
-         "该工作目录中含（*.\xB0\xA1）文件：1 个"},
+         "该工作目录中含（*.\xB0\xA1）文件：1 个",
+         true},
     }),
     [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ChooseByExtensionEdgeTest, EmptyReservedTableRefusesNothing) {
+  const Listing listing({"a.exe"});
+  const ExtensionChoice choice = ChooseByExtension("exe", listing.view(), {});
+  EXPECT_FALSE(choice.empties_box);
+  EXPECT_EQ(choice.text, "exe");
+  EXPECT_THAT(listing.Names(choice.chosen), ElementsAre("a.exe"));
+  EXPECT_TRUE(choice.may_start);
+}
+
+TEST(ChooseByExtensionEdgeTest, TheReservedCheckSeesWhatTheLengthLimitLeft) {
+  // A table that holds the empty text refuses it, yet the box holds nothing
+  // to empty: no change of the box is asked for.
+  const std::vector<std::string> table = {"", "TXT"};
+  const Listing listing({"a.", "b.txt"});
+  for (const std::string typed : {"", "abcde"}) {
+    SCOPED_TRACE(typed);
+    const ExtensionChoice choice = ChooseByExtension(typed, listing.view(), table);
+    EXPECT_EQ(choice.text, "");
+    EXPECT_EQ(choice.empties_box, !typed.empty());
+    EXPECT_THAT(listing.Names(choice.chosen), ElementsAre("a."));
+  }
+}
+
+TEST(ChooseByExtensionEdgeTest, ReusedRoomLeavesNoStaleIndices) {
+  // The last keystroke's selection is handed back in, as the window does.
+  const Listing listing(kMixedFolder);
+  ExtensionChoice choice = ChooseByExtension("txt", listing.view(), kReserved);
+  ASSERT_THAT(listing.Names(choice.chosen), ElementsAre("a.txt", "b.TXT"));
+  choice = ChooseByExtension("ex", listing.view(), kReserved, std::move(choice.chosen));
+  EXPECT_THAT(listing.Names(choice.chosen), ElementsAre("c.ex"));
+  choice = ChooseByExtension("exe", listing.view(), kReserved, std::move(choice.chosen));
+  EXPECT_THAT(choice.chosen, IsEmpty());
+}
 
 struct ReservedCase {
   const char* name;
