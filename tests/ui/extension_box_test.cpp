@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "support/window_fixture.h"
 #include "widgets/FileListBox.h"
 #include "widgets/ProgressBar.h"
-#include "window_fixture.h"
 
 namespace kestrova::testing {
 namespace {
