@@ -1,25 +1,23 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 namespace kestrova::engine {
-
-// What the rename run drives while it works.
-class ProgressIndicator {
- public:
-  virtual ~ProgressIndicator() = default;
-  virtual void SetMaximum(std::int32_t maximum) = 0;
-  virtual void SetStep(std::int32_t step) = 0;
-  virtual void AdvanceBy(std::int32_t amount) = 0;
-  virtual void StepIt() = 0;
-};
 
 // The standard progress bar's arithmetic: advancing by an amount stops at the
 // maximum, while a single step past the maximum starts the bar over at the
 // minimum. So after a full run of N files (maximum 2N, step 1, advance by 2N,
 // then 2N steps) the position is 2N - 1.
+//
+// The rule is the bar's one model: whoever shows it passes `changed`, which
+// is called after every change. A run steps twice per file, so it is called
+// directly, and it should return quickly when it has nothing to draw.
 class ProgressRule {
  public:
+  explicit ProgressRule(std::function<void()> changed = nullptr) : changed_(std::move(changed)) {}
+
   std::int32_t minimum() const { return minimum_; }
   std::int32_t maximum() const { return maximum_; }
   std::int32_t position() const { return position_; }
@@ -34,10 +32,15 @@ class ProgressRule {
   void StepIt();
 
  private:
+  void Changed() {
+    if (changed_) changed_();
+  }
+
   std::int32_t minimum_ = 0;
   std::int32_t maximum_ = 100;
   std::int32_t position_ = 0;
   std::int32_t step_ = 10;
+  std::function<void()> changed_;
 };
 
 }  // namespace kestrova::engine

@@ -140,21 +140,20 @@ engine::RunRequest Request(std::string identifier, std::string width) {
           .start = "0"};
 }
 
-// A bar that lets someone else act at one of its steps: step N + i + 1 comes
+// A bar that lets someone else act at one of its changes: the run's set-up
+// makes three (maximum, step, advance), then change 3 + N + i + 1 is the step
 // just before the rename of file i, so the system itself meets the cause.
-class Bar final : public engine::ProgressIndicator {
- public:
-  void SetMaximum(std::int32_t maximum) override { rule.SetMaximum(maximum); }
-  void SetStep(std::int32_t step) override { rule.SetStep(step); }
-  void AdvanceBy(std::int32_t amount) override { rule.AdvanceBy(amount); }
-  void StepIt() override {
-    rule.StepIt();
-    if (++steps == act_at_step && action) action();
-  }
-  engine::ProgressRule rule;
-  int steps = 0;
-  int act_at_step = 0;
+struct Bar {
+  Bar() = default;
+  Bar(const Bar&) = delete;
+  Bar& operator=(const Bar&) = delete;
+
+  int changes = 0;
+  int act_at_change = 0;
   std::function<void()> action;
+  engine::ProgressRule rule{[this] {
+    if (++changes == act_at_change && action) action();
+  }};
 };
 
 struct Failure {
@@ -211,7 +210,8 @@ void SwapFolderForALink(const World& w) {
   ASSERT_EQ(::symlink("other", w.work.c_str()), 0);
 }
 
-constexpr int kRenamePassStepOfB = 3 + 1 + 1;  // three check steps, then a.txt's
+// The set-up's three changes, three check steps, then a.txt's.
+constexpr int kRenamePassChangeOfB = 3 + 3 + 1 + 1;
 
 const Listing kAllRenamed = {
     {"A-000.txt", "file:alpha"}, {"A-001.txt", "file:bravo"}, {"A-002.txt", "file:charlie"}};
@@ -353,28 +353,28 @@ const std::vector<FaultCase> kCases = {
     // Real causes, met by the system itself.
     {"ChosenFileRemovedBeforeItsTurn",
      [](World& w, Tamper&, Bar& bar) {
-       bar.act_at_step = kRenamePassStepOfB;
+       bar.act_at_change = kRenamePassChangeOfB;
        bar.action = [&w] { RemoveVictim(w); };
      },
      {{"b.txt", RenameError::NotFound}},
      {{"A-000.txt", "file:alpha"}, {"A-002.txt", "file:charlie"}}},
     {"ChosenFileRenamedBeforeItsTurn",
      [](World& w, Tamper&, Bar& bar) {
-       bar.act_at_step = kRenamePassStepOfB;
+       bar.act_at_change = kRenamePassChangeOfB;
        bar.action = [&w] { MoveVictimAway(w); };
      },
      {{"b.txt", RenameError::NotFound}},
      {{"A-000.txt", "file:alpha"}, {"moved.txt", "file:bravo"}, {"A-002.txt", "file:charlie"}}},
     {"TargetCreatedBeforeItsTurn",
      [](World& w, Tamper&, Bar& bar) {
-       bar.act_at_step = kRenamePassStepOfB;
+       bar.act_at_change = kRenamePassChangeOfB;
        bar.action = [&w] { CreateTarget(w); };
      },
      {{"b.txt", RenameError::TargetExists}},
      kIntruderKept},
     {"TargetFolderCreatedBeforeItsTurn",
      [](World& w, Tamper&, Bar& bar) {
-       bar.act_at_step = kRenamePassStepOfB;
+       bar.act_at_change = kRenamePassChangeOfB;
        bar.action = [&w] {
          ASSERT_EQ(::mkdir(w.victim_new.c_str(), 0755), 0);
          WriteFile(w.victim_new + "/inside", "a folder");
@@ -387,7 +387,7 @@ const std::vector<FaultCase> kCases = {
       {"A-002.txt", "file:charlie"}}},
     {"FolderMovedAwayBeforeATurn",
      [](World& w, Tamper&, Bar& bar) {
-       bar.act_at_step = kRenamePassStepOfB;
+       bar.act_at_change = kRenamePassChangeOfB;
        bar.action = [&w] { MoveFolderAway(w); };
      },
      {},
@@ -395,7 +395,7 @@ const std::vector<FaultCase> kCases = {
      kAllRenamed},
     {"FolderSwappedForALinkBeforeATurn",
      [](World& w, Tamper&, Bar& bar) {
-       bar.act_at_step = kRenamePassStepOfB;
+       bar.act_at_change = kRenamePassChangeOfB;
        bar.action = [&w] { SwapFolderForALink(w); };
      },
      {},
@@ -425,7 +425,7 @@ TEST_P(FaultDuringRun, IsReportedAndReplacesNothing) {
   // Opened as the file list opens it when it reads the folder.
   const std::unique_ptr<engine::FolderRenamer> renamer = TamperedRenamer(world.work);
   const engine::RunOutcome outcome =
-      engine::RunRename(kSelected, Request(c.identifier, c.width), bar, *renamer);
+      engine::RunRename(kSelected, Request(c.identifier, c.width), bar.rule, *renamer);
   tamper = nullptr;
 
   EXPECT_EQ(outcome.status, RunStatus::Done);
@@ -461,7 +461,7 @@ TEST(FolderSwappedBeforeTheRun, IsRefusedAndRenamesNothing) {
   Bar bar;
 
   const engine::RunOutcome outcome =
-      engine::RunRename(kSelected, Request("A-", "3"), bar, *renamer);
+      engine::RunRename(kSelected, Request("A-", "3"), bar.rule, *renamer);
   tamper = nullptr;
 
   EXPECT_EQ(outcome.status, RunStatus::FolderChanged);
