@@ -358,8 +358,11 @@ TEST_F(ScriptedRunTest, TextsAreTakenOncePerRunNotOncePerFile) {
   for (int i = 0; i < 50; ++i) names.push_back("f" + std::to_string(i) + ".txt");
   AddFiles(names);
   // A bar that changes the request the run was given at each step, as a caller
-  // would that let the boxes change while the run paints.
-  ProgressRule changing([this] {
+  // would that let the boxes change while the run paints. The run's set-up
+  // makes three changes (maximum, step, advance) before the steps.
+  int changes = 0;
+  ProgressRule changing([this, &changes] {
+    if (++changes <= 3) return;
     request = {
         .extension = "jpg", .identifier = "B-", .width = "1", .start = "7", .in_front = false};
   });
