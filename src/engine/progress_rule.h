@@ -12,8 +12,8 @@ namespace kestrova::engine {
 // then 2N steps) the position is 2N - 1.
 //
 // The rule is the bar's one model: whoever shows it passes `changed`, which
-// is called after every change. A run steps twice per file, so it is called
-// directly, and it should return quickly when it has nothing to draw.
+// is called after every change. A run steps twice per file, a million files
+// at a time, so `changed` should return at once when it has nothing to draw.
 class ProgressRule {
  public:
   explicit ProgressRule(std::function<void()> changed = nullptr) : changed_(std::move(changed)) {}
