@@ -16,7 +16,11 @@ namespace kestrova::engine {
 // at a time, so `changed` should return at once when it has nothing to draw.
 class ProgressRule {
  public:
-  explicit ProgressRule(std::function<void()> changed = nullptr) : changed_(std::move(changed)) {}
+  // A setting (range, position, step size) or a move by AdvanceBy or StepIt.
+  enum class Change { Setting, Step };
+
+  explicit ProgressRule(std::function<void(Change)> changed = nullptr)
+      : changed_(std::move(changed)) {}
 
   std::int32_t minimum() const { return minimum_; }
   std::int32_t maximum() const { return maximum_; }
@@ -32,15 +36,15 @@ class ProgressRule {
   void StepIt();
 
  private:
-  void Changed() {
-    if (changed_) changed_();
+  void Changed(Change change) {
+    if (changed_) changed_(change);
   }
 
   std::int32_t minimum_ = 0;
   std::int32_t maximum_ = 100;
   std::int32_t position_ = 0;
   std::int32_t step_ = 10;
-  std::function<void()> changed_;
+  std::function<void(Change)> changed_;
 };
 
 }  // namespace kestrova::engine

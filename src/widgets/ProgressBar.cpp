@@ -41,13 +41,15 @@ void ProgressBar::show_rule() {
 
 // The run holds the UI thread, so no paint event would come before it ends:
 // the bar paints itself when the interval has passed.
-void ProgressBar::ruleChanged() {
+void ProgressBar::ruleChanged(engine::ProgressRule::Change change) {
+  const bool stepped = change == engine::ProgressRule::Change::Step;
   if (!in_run_) {
     show_rule();
-    if (pacer_.IsDueNow()) repaint();
+    if (stepped && pacer_.IsDueNow()) repaint();
     return;
   }
-  if (!pacer_.StepIsDue()) return;
+  // A run's settings show with its first paint.
+  if (!stepped || !pacer_.StepIsDue()) return;
   show_rule();
   repaint();
   // A bar that cannot paint (hidden) would otherwise be due at every step.

@@ -46,11 +46,11 @@ class ProgressBar : public QProgressBar {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void ruleChanged();
+  void ruleChanged(engine::ProgressRule::Change change);
   void show_rule();
 
   PaintPacer pacer_;
-  engine::ProgressRule rule_{[this] { ruleChanged(); }};
+  engine::ProgressRule rule_{[this](engine::ProgressRule::Change change) { ruleChanged(change); }};
   bool in_run_ = false;
   std::function<void()> at_paint_;
 };

@@ -108,19 +108,22 @@ TEST(ProgressRuleTest, HugeStepFromMaximumDoesNotOverflow) {
 
 // What whoever shows the bar sees, each time the rule tells it of a change.
 struct Seen {
+  ProgressRule::Change change;
   std::int32_t minimum, maximum, position, step;
   bool operator==(const Seen&) const = default;
 };
 
 void PrintTo(const Seen& s, std::ostream* out) {
-  *out << s.minimum << ".." << s.maximum << " at " << s.position << " step " << s.step;
+  *out << (s.change == ProgressRule::Change::Step ? "step " : "setting ") << s.minimum << ".."
+       << s.maximum << " at " << s.position << " step " << s.step;
 }
 
 TEST(ProgressRuleTest, TellsOfEveryChangeOnceItIsMade) {
   std::vector<Seen> seen;
   ProgressRule* watched = nullptr;
-  ProgressRule bar([&] {
-    seen.push_back({watched->minimum(), watched->maximum(), watched->position(), watched->step()});
+  ProgressRule bar([&](ProgressRule::Change change) {
+    seen.push_back(
+        {change, watched->minimum(), watched->maximum(), watched->position(), watched->step()});
   });
   watched = &bar;
   // A run of two files, then the changes made outside a run.
@@ -130,15 +133,17 @@ TEST(ProgressRuleTest, TellsOfEveryChangeOnceItIsMade) {
   for (int i = 0; i < 4; ++i) bar.StepIt();
   bar.SetPosition(2);
   bar.SetMinimum(3);
-  EXPECT_EQ(seen, (std::vector<Seen>{{0, 4, 0, 10},
-                                     {0, 4, 0, 1},
-                                     {0, 4, 4, 1},
-                                     {0, 4, 0, 1},
-                                     {0, 4, 1, 1},
-                                     {0, 4, 2, 1},
-                                     {0, 4, 3, 1},
-                                     {0, 4, 2, 1},
-                                     {3, 4, 3, 1}}));
+  constexpr auto kSetting = ProgressRule::Change::Setting;
+  constexpr auto kStep = ProgressRule::Change::Step;
+  EXPECT_EQ(seen, (std::vector<Seen>{{kSetting, 0, 4, 0, 10},
+                                     {kSetting, 0, 4, 0, 1},
+                                     {kStep, 0, 4, 4, 1},
+                                     {kStep, 0, 4, 0, 1},
+                                     {kStep, 0, 4, 1, 1},
+                                     {kStep, 0, 4, 2, 1},
+                                     {kStep, 0, 4, 3, 1},
+                                     {kSetting, 0, 4, 2, 1},
+                                     {kSetting, 3, 4, 3, 1}}));
 }
 
 }  // namespace

@@ -357,12 +357,12 @@ TEST_F(ScriptedRunTest, TextsAreTakenOncePerRunNotOncePerFile) {
   std::vector<std::string> names;
   for (int i = 0; i < 50; ++i) names.push_back("f" + std::to_string(i) + ".txt");
   AddFiles(names);
-  // A bar that changes the request the run was given at each step, as a caller
-  // would that let the boxes change while the run paints. The run's set-up
-  // makes three changes (maximum, step, advance) before the steps.
-  int changes = 0;
-  ProgressRule changing([this, &changes] {
-    if (++changes <= 3) return;
+  // A bar that changes the request the run was given at each step of the
+  // passes, as a caller would that let the boxes change while the run paints.
+  // The set-up's advance to a full bar comes before the texts are parsed.
+  int moves = 0;
+  ProgressRule changing([this, &moves](ProgressRule::Change change) {
+    if (change != ProgressRule::Change::Step || ++moves == 1) return;
     request = {
         .extension = "jpg", .identifier = "B-", .width = "1", .start = "7", .in_front = false};
   });

@@ -140,19 +140,19 @@ engine::RunRequest Request(std::string identifier, std::string width) {
           .start = "0"};
 }
 
-// A bar that lets someone else act at one of its changes: the run's set-up
-// makes three (maximum, step, advance), then change 3 + N + i + 1 is the step
+// A bar that lets someone else act at one of its steps: step N + i + 1 comes
 // just before the rename of file i, so the system itself meets the cause.
 struct Bar {
   Bar() = default;
   Bar(const Bar&) = delete;
   Bar& operator=(const Bar&) = delete;
 
-  int changes = 0;
-  int act_at_change = 0;
+  int steps = 0;
+  int act_at_step = 0;
   std::function<void()> action;
-  engine::ProgressRule rule{[this] {
-    if (++changes == act_at_change && action) action();
+  engine::ProgressRule rule{[this](engine::ProgressRule::Change change) {
+    if (change != engine::ProgressRule::Change::Step) return;
+    if (++steps == act_at_step && action) action();
   }};
 };
 
@@ -210,8 +210,7 @@ void SwapFolderForALink(const World& w) {
   ASSERT_EQ(::symlink("other", w.work.c_str()), 0);
 }
 
-// The set-up's three changes, three check steps, then a.txt's.
-constexpr int kRenamePassChangeOfB = 3 + 3 + 1 + 1;
+constexpr int kRenamePassStepOfB = 3 + 1 + 1;  // three check steps, then a.txt's
 
 const Listing kAllRenamed = {
     {"A-000.txt", "file:alpha"}, {"A-001.txt", "file:bravo"}, {"A-002.txt", "file:charlie"}};
@@ -353,28 +352,28 @@ const std::vector<FaultCase> kCases = {
     // Real causes, met by the system itself.
     {"ChosenFileRemovedBeforeItsTurn",
      [](World& w, Tamper&, Bar& bar) {
-       bar.act_at_change = kRenamePassChangeOfB;
+       bar.act_at_step = kRenamePassStepOfB;
        bar.action = [&w] { RemoveVictim(w); };
      },
      {{"b.txt", RenameError::NotFound}},
      {{"A-000.txt", "file:alpha"}, {"A-002.txt", "file:charlie"}}},
     {"ChosenFileRenamedBeforeItsTurn",
      [](World& w, Tamper&, Bar& bar) {
-       bar.act_at_change = kRenamePassChangeOfB;
+       bar.act_at_step = kRenamePassStepOfB;
        bar.action = [&w] { MoveVictimAway(w); };
      },
      {{"b.txt", RenameError::NotFound}},
      {{"A-000.txt", "file:alpha"}, {"moved.txt", "file:bravo"}, {"A-002.txt", "file:charlie"}}},
     {"TargetCreatedBeforeItsTurn",
      [](World& w, Tamper&, Bar& bar) {
-       bar.act_at_change = kRenamePassChangeOfB;
+       bar.act_at_step = kRenamePassStepOfB;
        bar.action = [&w] { CreateTarget(w); };
      },
      {{"b.txt", RenameError::TargetExists}},
      kIntruderKept},
     {"TargetFolderCreatedBeforeItsTurn",
      [](World& w, Tamper&, Bar& bar) {
-       bar.act_at_change = kRenamePassChangeOfB;
+       bar.act_at_step = kRenamePassStepOfB;
        bar.action = [&w] {
          ASSERT_EQ(::mkdir(w.victim_new.c_str(), 0755), 0);
          WriteFile(w.victim_new + "/inside", "a folder");
@@ -387,7 +386,7 @@ const std::vector<FaultCase> kCases = {
       {"A-002.txt", "file:charlie"}}},
     {"FolderMovedAwayBeforeATurn",
      [](World& w, Tamper&, Bar& bar) {
-       bar.act_at_change = kRenamePassChangeOfB;
+       bar.act_at_step = kRenamePassStepOfB;
        bar.action = [&w] { MoveFolderAway(w); };
      },
      {},
@@ -395,7 +394,7 @@ const std::vector<FaultCase> kCases = {
      kAllRenamed},
     {"FolderSwappedForALinkBeforeATurn",
      [](World& w, Tamper&, Bar& bar) {
-       bar.act_at_change = kRenamePassChangeOfB;
+       bar.act_at_step = kRenamePassStepOfB;
        bar.action = [&w] { SwapFolderForALink(w); };
      },
      {},

@@ -410,12 +410,12 @@ TEST_F(Undo, RunKilledMidwayIsUndoneByTheProgram) {
   const pid_t child = fork();
   if (child == 0) {
     // Tells the parent once the first thousand renames are done, and goes on.
-    // The run's set-up makes three changes (maximum, step, advance), then
-    // it steps once per file in each pass.
-    const int signal_at = 3 + static_cast<int>(kFiles) + 1000;
-    int changes = 0;
-    engine::ProgressRule progress([&, fd = ready[1]] {
-      if (++changes == signal_at) (void)!write(fd, "x", 1);
+    int steps = 0;
+    engine::ProgressRule progress([&, fd = ready[1]](engine::ProgressRule::Change change) {
+      if (change == engine::ProgressRule::Change::Step &&
+          ++steps == static_cast<int>(kFiles) + 1000) {
+        (void)!write(fd, "x", 1);
+      }
     });
     const auto listed = platform::ListedFolder::Open(folder_.string());
     const auto renamer = platform::MakeNoReplaceRenamer(listed);

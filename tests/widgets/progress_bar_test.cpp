@@ -165,6 +165,20 @@ TEST_F(ProgressBarInRunTest, QtLearnsOfStepsAtPaintsAndWhenTheRunEnds) {
   EXPECT_EQ(bar_.maximum(), 1'000'000);
 }
 
+// A run's settings are not paint points: its first paint shows the full bar
+// that its set-up makes, before the first pass starts it over.
+TEST_F(ProgressBarInRunTest, FirstPaintOfARunShowsItsSetUpsFullBar) {
+  now_ += std::chrono::milliseconds(ProgressBar::kRepaintIntervalMs);
+  ProgressBar::Run run(bar_, at_paint_);
+  bar_.rule().SetMaximum(10);
+  bar_.rule().SetStep(1);
+  EXPECT_EQ(paints_, 0);
+  bar_.rule().AdvanceBy(10);
+  EXPECT_EQ(paints_, 1);
+  EXPECT_EQ(qt_value_at_paint_, 10);
+  EXPECT_EQ(bar_.maximum(), 10);
+}
+
 // Handling the window's events at a paint can take long; a paint due when
 // they are done comes at the very next step.
 TEST_F(ProgressBarInRunTest, PaintDueAfterTheWindowsEventsComesAtTheNextStep) {
