@@ -66,17 +66,6 @@ kestrova::engine::RunRequest Request(std::string identifier) {
           .start = "0"};
 }
 
-class Progress : public kestrova::engine::ProgressIndicator {
- public:
-  void SetMaximum(std::int32_t maximum) override { rule_.SetMaximum(maximum); }
-  void SetStep(std::int32_t step) override { rule_.SetStep(step); }
-  void AdvanceBy(std::int32_t amount) override { rule_.AdvanceBy(amount); }
-  void StepIt() override { rule_.StepIt(); }
-
- private:
-  kestrova::engine::ProgressRule rule_;
-};
-
 std::vector<std::string> FullPaths(const std::string& folder,
                                    const std::vector<std::string>& names) {
   std::vector<std::string> paths;
@@ -136,7 +125,7 @@ void BM_RenameRunAgainstPlainLoop(benchmark::State& state) {
     bool all_renamed = true;
     const auto engine_run = [&](const std::vector<std::string>& names,
                                 const kestrova::engine::RunRequest& request) {
-      Progress progress;
+      kestrova::engine::ProgressRule progress;
       const auto outcome = kestrova::engine::RunRename(names, request, progress, *renamer);
       all_renamed = all_renamed && outcome.status == RunStatus::Done && outcome.failures.empty();
     };

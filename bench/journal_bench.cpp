@@ -23,14 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-class NoProgress final : public kestrova::engine::ProgressIndicator {
- public:
-  void SetMaximum(std::int32_t) override {}
-  void SetStep(std::int32_t) override {}
-  void AdvanceBy(std::int32_t) override {}
-  void StepIt() override {}
-};
-
 std::vector<std::string> Names(const std::string& identifier, std::size_t count) {
   std::vector<std::string> names;
   names.reserve(count);
@@ -50,7 +42,7 @@ double Run(const std::string& folder, const std::vector<std::string>& from, cons
   const auto writer = journal ? kestrova::platform::MakeRunJournal(listed) : nullptr;
   const kestrova::engine::RunRequest request{
       .extension = "txt", .identifier = to, .width = "7", .start = "0"};
-  NoProgress progress;
+  kestrova::engine::ProgressRule progress;
   const auto start = Clock::now();
   const auto outcome = kestrova::engine::RunRename(from, request, progress, *renamer, writer.get());
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

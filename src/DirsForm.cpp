@@ -348,8 +348,8 @@ void TForm1::TestButtonClick() {
       widgets::BusyWindow busy(this);
       widgets::ProgressBar::Run shown(*ui->ProgressBar1, [&busy] { busy.keepAlive(); });
       // A ConversionError leaves here for Guarded, with the bar full and nothing renamed.
-      outcome = engine::RunRename({ui->FileListBox1->names(), chosen}, request, *ui->ProgressBar1,
-                                  *renamer, journal.get());
+      outcome = engine::RunRename({ui->FileListBox1->names(), chosen}, request,
+                                  ui->ProgressBar1->rule(), *renamer, journal.get());
     }
     if (outcome.status != engine::RunStatus::Done) {
       // A conflict or a refusal: nothing was renamed and the window keeps its

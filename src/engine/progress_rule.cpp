@@ -16,30 +16,36 @@ void ProgressRule::SetMinimum(std::int32_t minimum) {
   minimum_ = minimum;
   maximum_ = std::max(maximum_, minimum_);
   position_ = Clamp(position_, minimum_, maximum_);
+  Changed(Change::Setting);
 }
 
 void ProgressRule::SetMaximum(std::int32_t maximum) {
   maximum_ = maximum;
   minimum_ = std::min(minimum_, maximum_);
   position_ = Clamp(position_, minimum_, maximum_);
+  Changed(Change::Setting);
 }
 
 void ProgressRule::SetPosition(std::int32_t position) {
   position_ = Clamp(position, minimum_, maximum_);
+  Changed(Change::Setting);
 }
 
 void ProgressRule::SetStep(std::int32_t step) {
   step_ = step;
+  Changed(Change::Setting);
 }
 
 void ProgressRule::AdvanceBy(std::int32_t amount) {
   position_ = Clamp(std::int64_t{position_} + amount, minimum_, maximum_);
+  Changed(Change::Step);
 }
 
 void ProgressRule::StepIt() {
   const std::int64_t next = std::int64_t{position_} + step_;
   // A step past the maximum starts the bar over; one below the minimum stops there.
   position_ = next > maximum_ ? minimum_ : Clamp(next, minimum_, maximum_);
+  Changed(Change::Step);
 }
 
 }  // namespace kestrova::engine

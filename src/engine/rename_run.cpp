@@ -76,7 +76,7 @@ RunOutcome Refusal(RunStatus status, std::string_view message, std::size_t index
 
 }  // namespace
 
-RunOutcome RunRename(SelectedNames selected, const RunRequest& request, ProgressIndicator& progress,
+RunOutcome RunRename(SelectedNames selected, const RunRequest& request, ProgressRule& progress,
                      FolderRenamer& folder, RunJournal* journal) {
   // The bar's range is an int32; a selection beyond it saturates rather than wraps.
   const auto steps = static_cast<std::int32_t>(

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/journal.h"
-#include "progress_rule.h"
+#include "engine/progress_rule.h"
 
 namespace kestrova::engine {
 
@@ -133,8 +133,10 @@ class SelectedNames {
 // width above kMaxWidth, an identifier with "/" or NUL, new names starting
 // with "."), the refusal of a folder that has changed, the check pass and the
 // rename pass. With a journal, the plan is written between the two passes.
-// Re-reading the file list afterwards is the caller's.
-RunOutcome RunRename(SelectedNames selected, const RunRequest& request, ProgressIndicator& progress,
+// `progress` is set up first and stepped once per file and pass; whoever
+// shows it learns of that through the rule. Re-reading the file list
+// afterwards is the caller's.
+RunOutcome RunRename(SelectedNames selected, const RunRequest& request, ProgressRule& progress,
                      FolderRenamer& folder, RunJournal* journal = nullptr);
 
 // The reason shown for one failed rename.

@@ -8,6 +8,8 @@ namespace kestrova::widgets {
 ProgressBar::Run::Run(ProgressBar& bar, std::function<void()> at_paint) : bar_(bar) {
   bar_.in_run_ = true;
   bar_.at_paint_ = std::move(at_paint);
+  // The pace of the last run's steps says nothing of this one's.
+  bar_.pacer_.Resume();
 }
 
 ProgressBar::Run::~Run() {
@@ -17,38 +19,16 @@ ProgressBar::Run::~Run() {
   bar_.show_rule();
 }
 
-ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
+ProgressBar::ProgressBar(QWidget* parent, PaintPacer::Clock clock)
+    : QProgressBar(parent),
+      pacer_(std::chrono::milliseconds(kRepaintIntervalMs), std::move(clock)) {
   setTextVisible(false);
   show_rule();
 }
 
-void ProgressBar::setPosition(int position) {
-  rule_.SetPosition(position);
-  show_rule();
-}
-
-void ProgressBar::SetMaximum(std::int32_t maximum) {
-  rule_.SetMaximum(maximum);
-  if (!in_run_) show_rule();
-}
-
-void ProgressBar::SetStep(std::int32_t step) {
-  rule_.SetStep(step);
-}
-
-void ProgressBar::AdvanceBy(std::int32_t amount) {
-  rule_.AdvanceBy(amount);
-  afterStep();
-}
-
-void ProgressBar::StepIt() {
-  rule_.StepIt();
-  afterStep();
-}
-
 void ProgressBar::paintEvent(QPaintEvent* event) {
   QProgressBar::paintEvent(event);
-  since_paint_.start();
+  pacer_.Painted();
 }
 
 void ProgressBar::show_rule() {
@@ -61,19 +41,22 @@ void ProgressBar::show_rule() {
 
 // The run holds the UI thread, so no paint event would come before it ends:
 // the bar paints itself when the interval has passed.
-void ProgressBar::afterStep() {
-  const bool due = !since_paint_.isValid() || since_paint_.elapsed() >= kRepaintIntervalMs;
+void ProgressBar::ruleChanged(engine::ProgressRule::Change change) {
+  const bool stepped = change == engine::ProgressRule::Change::Step;
   if (!in_run_) {
     show_rule();
-    if (due) repaint();
+    if (stepped && pacer_.IsDueNow()) repaint();
     return;
   }
-  if (!due) return;
+  // A run's settings show with its first paint.
+  if (!stepped || !pacer_.StepIsDue()) return;
   show_rule();
   repaint();
   // A bar that cannot paint (hidden) would otherwise be due at every step.
-  since_paint_.start();
+  pacer_.Painted();
   if (at_paint_) at_paint_();
+  // The time the window's events took is not the steps'.
+  pacer_.Resume();
 }
 
 }  // namespace kestrova::widgets

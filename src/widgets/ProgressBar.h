@@ -1,27 +1,29 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QProgressBar>
+#include <chrono>
 #include <functional>
 
 #include "engine/progress_rule.h"
+#include "widgets/paint_pacer.h"
 
 namespace kestrova::widgets {
 
-// A progress bar that follows the standard control's step rule (a step past
-// the maximum starts over at the minimum). During a run, which holds the UI
-// thread, it repaints itself at most every 50 ms.
-class ProgressBar : public QProgressBar, public engine::ProgressIndicator {
+// A progress bar drawn from its rule, the engine's model of the standard
+// control (a step past the maximum starts over at the minimum): whatever
+// moves the bar moves rule(). During a run, which holds the UI thread, it
+// repaints itself at most every 50 ms.
+class ProgressBar : public QProgressBar {
   Q_OBJECT
 
  public:
   static constexpr int kRepaintIntervalMs = 50;
 
-  // While one lives, the bar's steps move only its rule: Qt's widget is
-  // given the rule's range and value, and repainted, only when a paint is
-  // due and once when the run ends, since formatting and styling the bar
-  // at each of a million steps would cost more than the renames. After each
-  // of those paints `at_paint` runs.
+  // While one lives, the rule's steps reach Qt's widget only when a paint is
+  // due: it is given the rule's range and value and repainted then, and once
+  // when the run ends, since formatting and styling the bar at each of a
+  // million steps would cost more than the renames. After each of those
+  // paints `at_paint` runs.
   class Run {
    public:
     Run(ProgressBar& bar, std::function<void()> at_paint);
@@ -33,25 +35,22 @@ class ProgressBar : public QProgressBar, public engine::ProgressIndicator {
     ProgressBar& bar_;
   };
 
-  explicit ProgressBar(QWidget* parent = nullptr);
+  // `clock` is the time the repaints are paced by.
+  explicit ProgressBar(QWidget* parent = nullptr, PaintPacer::Clock clock = PaintPacer::SteadyNow);
 
+  engine::ProgressRule& rule() { return rule_; }
   const engine::ProgressRule& rule() const { return rule_; }
-  void setPosition(int position);
-
-  void SetMaximum(std::int32_t maximum) override;
-  void SetStep(std::int32_t step) override;
-  void AdvanceBy(std::int32_t amount) override;
-  void StepIt() override;
+  void setPosition(int position) { rule_.SetPosition(position); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void ruleChanged(engine::ProgressRule::Change change);
   void show_rule();
-  void afterStep();
 
-  engine::ProgressRule rule_;
-  QElapsedTimer since_paint_;
+  PaintPacer pacer_;
+  engine::ProgressRule rule_{[this](engine::ProgressRule::Change change) { ruleChanged(change); }};
   bool in_run_ = false;
   std::function<void()> at_paint_;
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
+#include <vector>
 
 namespace kestrova::engine {
 namespace {
@@ -102,6 +104,46 @@ TEST(ProgressRuleTest, HugeStepFromMaximumDoesNotOverflow) {
   bar.SetStep(std::numeric_limits<std::int32_t>::max());
   bar.StepIt();
   EXPECT_EQ(bar.position(), 0);
+}
+
+// What whoever shows the bar sees, each time the rule tells it of a change.
+struct Seen {
+  ProgressRule::Change change;
+  std::int32_t minimum, maximum, position, step;
+  bool operator==(const Seen&) const = default;
+};
+
+void PrintTo(const Seen& s, std::ostream* out) {
+  *out << (s.change == ProgressRule::Change::Step ? "step " : "setting ") << s.minimum << ".."
+       << s.maximum << " at " << s.position << " step " << s.step;
+}
+
+TEST(ProgressRuleTest, TellsOfEveryChangeOnceItIsMade) {
+  std::vector<Seen> seen;
+  ProgressRule* watched = nullptr;
+  ProgressRule bar([&](ProgressRule::Change change) {
+    seen.push_back(
+        {change, watched->minimum(), watched->maximum(), watched->position(), watched->step()});
+  });
+  watched = &bar;
+  // A run of two files, then the changes made outside a run.
+  bar.SetMaximum(4);
+  bar.SetStep(1);
+  bar.AdvanceBy(4);
+  for (int i = 0; i < 4; ++i) bar.StepIt();
+  bar.SetPosition(2);
+  bar.SetMinimum(3);
+  constexpr auto kSetting = ProgressRule::Change::Setting;
+  constexpr auto kStep = ProgressRule::Change::Step;
+  EXPECT_EQ(seen, (std::vector<Seen>{{kSetting, 0, 4, 0, 10},
+                                     {kSetting, 0, 4, 0, 1},
+                                     {kStep, 0, 4, 4, 1},
+                                     {kStep, 0, 4, 0, 1},
+                                     {kStep, 0, 4, 1, 1},
+                                     {kStep, 0, 4, 2, 1},
+                                     {kStep, 0, 4, 3, 1},
+                                     {kSetting, 0, 4, 2, 1},
+                                     {kSetting, 3, 4, 3, 1}}));
 }
 
 }  // namespace

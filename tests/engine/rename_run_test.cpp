@@ -132,15 +132,6 @@ RunRequest TypedRequest() {
   return {.extension = "txt", .identifier = "A-", .width = "3", .start = "0"};
 }
 
-class RuleProgress : public ProgressIndicator {
- public:
-  void SetMaximum(std::int32_t maximum) override { rule.SetMaximum(maximum); }
-  void SetStep(std::int32_t step) override { rule.SetStep(step); }
-  void AdvanceBy(std::int32_t amount) override { rule.AdvanceBy(amount); }
-  void StepIt() override { rule.StepIt(); }
-  ProgressRule rule;
-};
-
 template <typename Folder>
 class RenameRunTest : public ::testing::Test {
  protected:
@@ -155,7 +146,7 @@ class RenameRunTest : public ::testing::Test {
 
   Folder folder;
   RunRequest request = TypedRequest();
-  RuleProgress progress;
+  ProgressRule progress;
 };
 
 struct FolderNames {
@@ -176,8 +167,8 @@ TYPED_TEST(RenameRunTest, RenamesInListOrder) {
   EXPECT_EQ(this->folder.files(), (Files{{"A-000.txt", this->ContentOf("a.txt")},
                                          {"A-001.txt", this->ContentOf("b.txt")},
                                          {"A-002.txt", this->ContentOf("c.txt")}}));
-  EXPECT_EQ(this->progress.rule.position(), 5);
-  EXPECT_EQ(this->progress.rule.maximum(), 6);
+  EXPECT_EQ(this->progress.position(), 5);
+  EXPECT_EQ(this->progress.maximum(), 6);
 }
 
 TYPED_TEST(RenameRunTest, RepeatedRunIsAConflictAndChangesNothing) {
@@ -190,7 +181,7 @@ TYPED_TEST(RenameRunTest, RepeatedRunIsAConflictAndChangesNothing) {
   EXPECT_EQ(outcome.conflict_index, 0U);
   EXPECT_EQ(outcome.message, kShownConflict);
   EXPECT_EQ(this->folder.files(), renamed);
-  EXPECT_EQ(this->progress.rule.position(), 0);
+  EXPECT_EQ(this->progress.position(), 0);
 }
 
 TYPED_TEST(RenameRunTest, ConflictAtTheLastIndexRenamesNothing) {
@@ -200,7 +191,7 @@ TYPED_TEST(RenameRunTest, ConflictAtTheLastIndexRenamesNothing) {
   EXPECT_EQ(outcome.status, RunStatus::Conflict);
   EXPECT_EQ(outcome.conflict_index, 2U);
   EXPECT_EQ(this->folder.files(), before);
-  EXPECT_EQ(this->progress.rule.position(), 2);
+  EXPECT_EQ(this->progress.position(), 2);
 }
 
 TYPED_TEST(RenameRunTest, ConflictIgnoresLetterCase) {
@@ -222,7 +213,7 @@ TYPED_TEST(RenameRunTest, TakenNameFailsAndIsReportedWhileTheRunGoesOn) {
   EXPECT_EQ(outcome.message, "有 1 个文件未能更名 !\na.txt → aaa-000.txt：目标文件已存在");
   EXPECT_EQ(this->folder.files(), (Files{{"a.txt", this->ContentOf("a.txt")},
                                          {"aaa-001.txt", this->ContentOf("aaa-000.txt")}}));
-  EXPECT_EQ(this->progress.rule.position(), 3);
+  EXPECT_EQ(this->progress.position(), 3);
 }
 
 TYPED_TEST(RenameRunTest, ExtensionIsUsedAsTyped) {
@@ -262,7 +253,7 @@ TYPED_TEST(RenameRunTest, WidthThatIsNoIntegerStopsTheRunWithTheBarFull) {
   }
   EXPECT_EQ(this->folder.files(),
             (Files{{"a.txt", this->ContentOf("a.txt")}, {"b.txt", this->ContentOf("b.txt")}}));
-  EXPECT_EQ(this->progress.rule.position(), 4);
+  EXPECT_EQ(this->progress.position(), 4);
 }
 
 TYPED_TEST(RenameRunTest, IdentifierNamingAnotherFolderIsRefused) {
@@ -273,7 +264,7 @@ TYPED_TEST(RenameRunTest, IdentifierNamingAnotherFolderIsRefused) {
   EXPECT_EQ(outcome.status, RunStatus::IdentifierRefused);
   EXPECT_EQ(outcome.message, kShownIdentifierRefused);
   EXPECT_EQ(this->folder.files(), (Files{{"a.txt", this->ContentOf("a.txt")}}));
-  EXPECT_EQ(this->progress.rule.position(), 2);
+  EXPECT_EQ(this->progress.position(), 2);
 }
 
 TYPED_TEST(RenameRunTest, FolderMovedSinceTheListingIsRefused) {
@@ -285,7 +276,7 @@ TYPED_TEST(RenameRunTest, FolderMovedSinceTheListingIsRefused) {
   EXPECT_EQ(outcome.message, kShownFolderChanged);
   EXPECT_EQ(this->folder.files(), before);
   // Refused before the check pass, as the refusals of the request are.
-  EXPECT_EQ(this->progress.rule.position(), 4);
+  EXPECT_EQ(this->progress.position(), 4);
 }
 
 TYPED_TEST(RenameRunTest, WidthAboveTheNameLimitIsRefused) {
@@ -358,26 +349,19 @@ TEST_F(ScriptedRunTest, WidthIsRefusedOnlyAfterBothTextsParse) {
   EXPECT_THROW(Run({"a.txt"}), ConversionError);
 }
 
-// A bar that changes the request the run was given at each step, as a caller
-// would that let the boxes change while the run paints.
-class RequestChangingProgress : public RuleProgress {
- public:
-  explicit RequestChangingProgress(RunRequest& request) : request_(request) {}
-  void StepIt() override {
-    RuleProgress::StepIt();
-    request_ = {
-        .extension = "jpg", .identifier = "B-", .width = "1", .start = "7", .in_front = false};
-  }
-
- private:
-  RunRequest& request_;
-};
-
 TEST_F(ScriptedRunTest, TextsAreTakenOncePerRunNotOncePerFile) {
   std::vector<std::string> names;
   for (int i = 0; i < 50; ++i) names.push_back("f" + std::to_string(i) + ".txt");
   AddFiles(names);
-  RequestChangingProgress changing(request);
+  // A bar that changes the request the run was given at each step of the
+  // passes, as a caller would that let the boxes change while the run paints.
+  // The set-up's advance to a full bar comes before the texts are parsed.
+  int moves = 0;
+  ProgressRule changing([this, &moves](ProgressRule::Change change) {
+    if (change != ProgressRule::Change::Step || ++moves == 1) return;
+    request = {
+        .extension = "jpg", .identifier = "B-", .width = "1", .start = "7", .in_front = false};
+  });
   ASSERT_EQ(RunRename(names, request, changing, folder.renamer()).status, RunStatus::Done);
   Files expected;
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -418,14 +402,14 @@ TEST_P(HiddenNameTest, NewNamesStartingWithADotAreRefused) {
   request.identifier = c.identifier;
   request.in_front = c.in_front;
   request.width = c.width;
-  RuleProgress progress;
+  ProgressRule progress;
   const std::vector<std::string> selected = {"a.txt", "b.txt"};
   const RunOutcome outcome = RunRename(selected, request, progress, folder.renamer());
   if (c.refused) {
     EXPECT_EQ(outcome.status, RunStatus::HiddenNameRefused);
     EXPECT_EQ(outcome.message, kShownHiddenNameRefused);
     EXPECT_EQ(folder.files(), (Files{{"a.txt", "a"}, {"b.txt", "b"}}));
-    EXPECT_EQ(progress.rule.position(), 4);
+    EXPECT_EQ(progress.position(), 4);
   } else {
     EXPECT_EQ(outcome.status, RunStatus::Done);
     EXPECT_FALSE(folder.files().contains("a.txt"));
@@ -471,7 +455,7 @@ TEST_P(RefusalOrderTest, ShowsTheFirstThatApplies) {
   RunRequest request = TypedRequest();
   request.width = c.width;
   request.identifier = c.identifier;
-  RuleProgress progress;
+  ProgressRule progress;
   const std::vector<std::string> selected = {c.listed};
   EXPECT_EQ(RunRename(selected, request, progress, folder.renamer()).status, c.status);
   EXPECT_EQ(folder.files(), (Files{{c.listed, ""}}));
@@ -504,7 +488,7 @@ TEST_P(ParseOrderTest, WidthIsParsedBeforeStart) {
   RunRequest request = TypedRequest();
   request.width = GetParam().width;
   request.start = GetParam().start;
-  RuleProgress progress;
+  ProgressRule progress;
   const std::vector<std::string> selected = {"a.txt"};
   try {
     RunRename(selected, request, progress, folder.renamer());
@@ -538,7 +522,7 @@ class RecordingRenamer : public FolderRenamer {
 // The renamer works relative to the listed folder, so it is given names, never paths.
 TEST(RenameNamesTest, RenamerIsGivenNamesWithinTheFolder) {
   RunRequest request = TypedRequest();
-  RuleProgress progress;
+  ProgressRule progress;
   RecordingRenamer renamer;
   const std::vector<std::string> selected = {"a.txt", "abc"};
   RunRename(selected, request, progress, renamer);

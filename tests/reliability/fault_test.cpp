@@ -146,19 +146,18 @@ engine::RunRequest Request(std::string identifier, std::string width) {
 
 // A bar that lets someone else act at one of its steps: step N + i + 1 comes
 // just before the rename of file i, so the system itself meets the cause.
-class Bar final : public engine::ProgressIndicator {
- public:
-  void SetMaximum(std::int32_t maximum) override { rule.SetMaximum(maximum); }
-  void SetStep(std::int32_t step) override { rule.SetStep(step); }
-  void AdvanceBy(std::int32_t amount) override { rule.AdvanceBy(amount); }
-  void StepIt() override {
-    rule.StepIt();
-    if (++steps == act_at_step && action) action();
-  }
-  engine::ProgressRule rule;
+struct Bar {
+  Bar() = default;
+  Bar(const Bar&) = delete;
+  Bar& operator=(const Bar&) = delete;
+
   int steps = 0;
   int act_at_step = 0;
   std::function<void()> action;
+  engine::ProgressRule rule{[this](engine::ProgressRule::Change change) {
+    if (change != engine::ProgressRule::Change::Step) return;
+    if (++steps == act_at_step && action) action();
+  }};
 };
 
 struct Failure {
@@ -429,7 +428,7 @@ TEST_P(FaultDuringRun, IsReportedAndReplacesNothing) {
   // Opened as the file list opens it when it reads the folder.
   const std::unique_ptr<engine::FolderRenamer> renamer = TamperedRenamer(world.work);
   const engine::RunOutcome outcome =
-      engine::RunRename(kSelected, Request(c.identifier, c.width), bar, *renamer);
+      engine::RunRename(kSelected, Request(c.identifier, c.width), bar.rule, *renamer);
   tamper = nullptr;
 
   EXPECT_EQ(outcome.status, RunStatus::Done);
@@ -464,7 +463,7 @@ TEST(FolderSwappedBeforeTheRun, IsRefusedAndRenamesNothing) {
   Bar bar;
 
   const engine::RunOutcome outcome =
-      engine::RunRename(kSelected, Request("A-", "3"), bar, *renamer);
+      engine::RunRename(kSelected, Request("A-", "3"), bar.rule, *renamer);
   tamper = nullptr;
 
   EXPECT_EQ(outcome.status, RunStatus::FolderChanged);

@@ -211,15 +211,6 @@ std::string Describe(const Case& c) {
 
 // ---------------------------------------------------------------- one run
 
-class Bar final : public engine::ProgressIndicator {
- public:
-  void SetMaximum(std::int32_t maximum) override { rule.SetMaximum(maximum); }
-  void SetStep(std::int32_t step) override { rule.SetStep(step); }
-  void AdvanceBy(std::int32_t amount) override { rule.AdvanceBy(amount); }
-  void StepIt() override { rule.StepIt(); }
-  engine::ProgressRule rule;
-};
-
 RenameError Expected(model::Failure failure) {
   switch (failure) {
     case model::Failure::TargetExists:
@@ -311,7 +302,7 @@ RunReport RunCase(const Case& c) {
                                    .width = c.settings.width_text,
                                    .start = c.settings.start_text,
                                    .in_front = c.settings.in_front};
-  Bar bar;
+  engine::ProgressRule bar;
   const std::unique_ptr<engine::FolderRenamer> renamer = platform::MakeNoReplaceRenamer(folder);
   std::optional<engine::RunOutcome> outcome;
   std::optional<std::string> bad_text;
@@ -340,8 +331,8 @@ RunReport RunCase(const Case& c) {
       if (after.count(name) == 0) why << "    missing '" << Printable(name) << "'\n";
     }
   }
-  if (bar.rule.position() != predicted.progress_position) {
-    why << "progress " << bar.rule.position() << ", model " << predicted.progress_position << "\n";
+  if (bar.position() != predicted.progress_position) {
+    why << "progress " << bar.position() << ", model " << predicted.progress_position << "\n";
   }
 
   if (predicted.kind == model::Kind::BadInteger) {

@@ -34,7 +34,6 @@
 #include "platform/listing.h"
 #include "platform/posix/renamer_seam.h"
 #include "platform/renamer.h"
-#include "support/no_progress.h"
 #include "support/temp_folder.h"
 
 extern char** environ;
@@ -47,7 +46,6 @@ using kestrova::testing::Snapshot;
 using kestrova::testing::WriteFile;
 
 // The texts of every run here: A-000.txt, A-001.txt, ...
-using kestrova::testing::NoProgress;
 
 const engine::RunRequest kRequest{
     .extension = "txt", .identifier = "A-", .width = "3", .start = "0"};
@@ -196,7 +194,7 @@ std::map<std::string, RenameError> RunAs(uid_t uid, gid_t gid, const std::string
     // The run's own files: names the other process has made meanwhile are not.
     std::vector<std::string> selected = engine::SelectByExtension(listing.listing.files, "txt");
     std::erase_if(selected, [](const std::string& name) { return !name.starts_with('f'); });
-    NoProgress bar;
+    engine::ProgressRule bar;
     const auto renamer = platform::MakeNoReplaceRenamer(listed);
     const engine::RunOutcome outcome = engine::RunRename(selected, kRequest, bar, *renamer);
     std::ostringstream report;
@@ -347,7 +345,7 @@ TEST_P(LastResortRace, ReplacesNothing) {
   };
   const auto renamer =
       platform::posix::MakeNoReplaceRenamer(platform::ListedFolder::Open(work), calls);
-  NoProgress bar;
+  engine::ProgressRule bar;
 
   NameCreator creator(work, targets, base / "created", pause_before_rename);
   ASSERT_TRUE(creator.started());

@@ -18,11 +18,11 @@
 #include <optional>
 #include <stdexcept>
 
+#include "engine/progress_rule.h"
 #include "engine/rename_run.h"
 #include "platform/journal.h"
 #include "platform/listed_folder.h"
 #include "platform/renamer.h"
-#include "support/no_progress.h"
 #include "support/stopping_renamer.h"
 #include "support/temp_folder.h"
 
@@ -39,7 +39,6 @@ std::string Read(const fs::path& path) {
 }
 
 using kestrova::testing::CutShort;
-using kestrova::testing::NoProgress;
 using kestrova::testing::Snapshot;
 using kestrova::testing::StoppingRenamer;
 using kestrova::testing::TempFolder;
@@ -78,7 +77,7 @@ class Undo : public ::testing::Test {
     std::unique_ptr<engine::FolderRenamer> renamer = platform::MakeNoReplaceRenamer(listed);
     if (stop_after) renamer = std::make_unique<StoppingRenamer>(std::move(renamer), *stop_after);
     const auto journal = platform::MakeRunJournal(listed);
-    NoProgress progress;
+    engine::ProgressRule progress;
     const std::vector<std::string> names = Names();
     if (!stop_after) return engine::RunRename(names, kRequest, progress, *renamer, journal.get());
     // In a process of its own, which is gone afterwards, as a killed one is.
@@ -157,7 +156,7 @@ TEST_F(Undo, ARunCutShortIsOfferedWhileItsProcessIdLivesOn) {
     const auto listed = platform::ListedFolder::Open(folder_.string());
     StoppingRenamer renamer(platform::MakeNoReplaceRenamer(listed), 2);
     const auto journal = platform::MakeRunJournal(listed);
-    NoProgress progress;
+    engine::ProgressRule progress;
     const std::vector<std::string> names = Names();
     try {
       engine::RunRename(names, kRequest, progress, renamer, journal.get());
@@ -395,16 +394,13 @@ TEST_F(Undo, RunKilledMidwayIsUndoneByTheProgram) {
   const pid_t child = fork();
   if (child == 0) {
     // Tells the parent once the first thousand renames are done, and goes on.
-    struct Signalling final : engine::ProgressIndicator {
-      int fd, steps = 0;
-      void SetMaximum(std::int32_t) override {}
-      void SetStep(std::int32_t) override {}
-      void AdvanceBy(std::int32_t) override {}
-      void StepIt() override {
-        if (++steps == static_cast<int>(kFiles) + 1000) (void)!write(fd, "x", 1);
+    int steps = 0;
+    engine::ProgressRule progress([&, fd = ready[1]](engine::ProgressRule::Change change) {
+      if (change == engine::ProgressRule::Change::Step &&
+          ++steps == static_cast<int>(kFiles) + 1000) {
+        (void)!write(fd, "x", 1);
       }
-    } progress;
-    progress.fd = ready[1];
+    });
     const auto listed = platform::ListedFolder::Open(folder_.string());
     const auto renamer = platform::MakeNoReplaceRenamer(listed);
     const auto journal = platform::MakeRunJournal(listed);

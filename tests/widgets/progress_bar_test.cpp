@@ -43,21 +43,21 @@ TEST_P(ProgressBarRunTest, ShowsTheRulesPosition) {
 
 // The run of n files: maximum 2n, step 1, advance by 2n, then one step per file and pass.
 void FullRun(ProgressBar& bar, int files) {
-  bar.SetMaximum(2 * files);
-  bar.SetStep(1);
-  bar.AdvanceBy(2 * files);
-  for (int i = 0; i < 2 * files; ++i) bar.StepIt();
+  bar.rule().SetMaximum(2 * files);
+  bar.rule().SetStep(1);
+  bar.rule().AdvanceBy(2 * files);
+  for (int i = 0; i < 2 * files; ++i) bar.rule().StepIt();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ProgressBarRunTest,
     ::testing::ValuesIn(std::vector<RunCase>{
-        {"default_step_is_ten", [](ProgressBar& b) { b.StepIt(); }, 100, 10},
-        {"advance_stops_at_maximum", [](ProgressBar& b) { b.AdvanceBy(250); }, 100, 100},
+        {"default_step_is_ten", [](ProgressBar& b) { b.rule().StepIt(); }, 100, 10},
+        {"advance_stops_at_maximum", [](ProgressBar& b) { b.rule().AdvanceBy(250); }, 100, 100},
         {"step_past_maximum_starts_over",
          [](ProgressBar& b) {
            b.setPosition(95);
-           b.StepIt();
+           b.rule().StepIt();
          },
          100, 0},
         {"complete_run_of_three", [](ProgressBar& b) { FullRun(b, 3); }, 6, 5},
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"smaller_maximum_pulls_position_in",
          [](ProgressBar& b) {
            b.setPosition(90);
-           b.SetMaximum(40);
+           b.rule().SetMaximum(40);
          },
          40, 40},
     }),
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Qt would draw an equal minimum and maximum as a busy bar.
 TEST(ProgressBarTest, EmptyRangeShowsEmptyBarNotBusyBar) {
   ProgressBar bar;
-  bar.SetMaximum(0);
+  bar.rule().SetMaximum(0);
   EXPECT_EQ(bar.rule().maximum(), 0);
   EXPECT_EQ(bar.value(), 0);
   EXPECT_GT(bar.maximum(), bar.minimum());
@@ -96,15 +96,100 @@ TEST(ProgressBarTest, StepPaintsWhenIntervalHasPassed) {
   bar.resize(573, 16);
   bar.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
-  bar.SetMaximum(1'000'000);  // one step moves no pixel, so Qt itself paints nothing
-  bar.SetStep(1);
+  bar.rule().SetMaximum(1'000'000);  // one step moves no pixel, so Qt itself paints nothing
+  bar.rule().SetStep(1);
   QTest::qWait(ProgressBar::kRepaintIntervalMs + 20);
 
   PaintCounter counter;
   bar.installEventFilter(&counter);
-  bar.StepIt();
+  bar.rule().StepIt();
   EXPECT_EQ(counter.paints, 1);
   EXPECT_EQ(bar.value(), 1);
+}
+
+// A run's steps reach Qt's widget only at the paints, which the bar's clock
+// paces; each step here takes a microsecond of that clock.
+class ProgressBarInRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bar_.resize(573, 16);
+    bar_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar_));
+    bar_.rule().SetMaximum(1'000'000);
+    bar_.rule().SetStep(1);
+    bar_.repaint();  // painted at the clock's time, so no step is due yet
+  }
+
+  void Step() {
+    now_ += std::chrono::microseconds(1);
+    bar_.rule().StepIt();
+  }
+  // How many steps until the next paint; 0 when none comes within a second.
+  int StepsUntilAPaint() {
+    const int paints = paints_;
+    for (int i = 1; i <= 1'000'000; ++i) {
+      Step();
+      if (paints_ > paints) return i;
+    }
+    return 0;
+  }
+
+  std::chrono::nanoseconds now_ = std::chrono::hours(1);
+  ProgressBar bar_{nullptr, [this] { return now_; }};
+  int paints_ = 0;
+  int qt_value_at_paint_ = -1;
+  std::function<void()> at_paint_ = [this] {
+    ++paints_;
+    qt_value_at_paint_ = bar_.value();
+  };
+};
+
+TEST_F(ProgressBarInRunTest, QtLearnsOfStepsAtPaintsAndWhenTheRunEnds) {
+  {
+    ProgressBar::Run run(bar_, at_paint_);
+    for (int i = 0; i < 300; ++i) Step();
+    EXPECT_EQ(paints_, 0);
+    EXPECT_EQ(bar_.rule().position(), 300);
+    EXPECT_EQ(bar_.value(), 0);
+
+    // The interval is 50,000 steps; the paint comes within a millisecond of it.
+    const int steps = StepsUntilAPaint();
+    EXPECT_GE(steps + 300, 50'000);
+    EXPECT_LE(steps + 300, 51'000);
+    EXPECT_EQ(paints_, 1);
+    EXPECT_EQ(qt_value_at_paint_, bar_.rule().position());
+    Step();
+    EXPECT_NE(bar_.value(), bar_.rule().position());
+  }
+  EXPECT_EQ(bar_.value(), bar_.rule().position());
+  EXPECT_EQ(bar_.maximum(), 1'000'000);
+}
+
+// A run's settings are not paint points: its first paint shows the full bar
+// that its set-up makes, before the first pass starts it over.
+TEST_F(ProgressBarInRunTest, FirstPaintOfARunShowsItsSetUpsFullBar) {
+  now_ += std::chrono::milliseconds(ProgressBar::kRepaintIntervalMs);
+  ProgressBar::Run run(bar_, at_paint_);
+  bar_.rule().SetMaximum(10);
+  bar_.rule().SetStep(1);
+  EXPECT_EQ(paints_, 0);
+  bar_.rule().AdvanceBy(10);
+  EXPECT_EQ(paints_, 1);
+  EXPECT_EQ(qt_value_at_paint_, 10);
+  EXPECT_EQ(bar_.maximum(), 10);
+}
+
+// Handling the window's events at a paint can take long; a paint due when
+// they are done comes at the very next step.
+TEST_F(ProgressBarInRunTest, PaintDueAfterTheWindowsEventsComesAtTheNextStep) {
+  ProgressBar::Run run(bar_, [this] {
+    at_paint_();
+    now_ += std::chrono::milliseconds(ProgressBar::kRepaintIntervalMs + 10);
+  });
+  ASSERT_GT(StepsUntilAPaint(), 1);
+  EXPECT_EQ(StepsUntilAPaint(), 1);
+  EXPECT_EQ(StepsUntilAPaint(), 1);
+  EXPECT_EQ(paints_, 3);
 }
 
 }  // namespace

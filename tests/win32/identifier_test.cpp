@@ -4,16 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/progress_rule.h"
 #include "engine/rename_run.h"
 #include "platform/listing.h"
 #include "platform/renamer.h"
-#include "support/no_progress.h"
 #include "support/win_temp_folder.h"
 
 namespace kestrova::engine {
 namespace {
 
-using kestrova::testing::NoProgress;
 using ::testing::UnorderedElementsAre;
 
 RunRequest Request(std::string identifier) {
@@ -33,7 +32,7 @@ TEST(WindowsIdentifierTest, SeparatorsAndColonsAreRefusedBeforeAnyRename) {
        {std::string("..\\"), std::string("sub\\"), std::string("sub/"), std::string("C:"),
         std::string("x:y-"), std::string("a\0b", 3)}) {
     SCOPED_TRACE(identifier);
-    NoProgress progress;
+    ProgressRule progress;
     const auto renamer =
         platform::MakeNoReplaceRenamer(platform::ListedFolder::Open(folder.path()));
 
@@ -53,7 +52,7 @@ TEST(WindowsIdentifierTest, AnOrdinaryIdentifierRenamesInTheListedFolder) {
   folder.AddFile("b.txt", "b");
   const std::vector<std::string> selected = {"a.txt", "b.txt"};
   const RunRequest request = Request("\xE7\x85\xA7\xE7\x89\x87-");  // 照片-
-  NoProgress progress;
+  ProgressRule progress;
   const auto renamer = platform::MakeNoReplaceRenamer(platform::ListedFolder::Open(folder.path()));
 
   const RunOutcome outcome = RunRename(selected, request, progress, *renamer);

@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "engine/journal.h"
+#include "engine/progress_rule.h"
 #include "engine/rename_run.h"
 #include "platform/listed_folder.h"
 #include "platform/paths.h"
 #include "platform/renamer.h"
 #include "platform/win32/wide.h"
-#include "support/no_progress.h"
 #include "support/stopping_renamer.h"
 #include "support/win_temp_folder.h"
 
@@ -32,7 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::CutShort;
-using testing::NoProgress;
 using testing::StoppingRenamer;
 using testing::WinTempFolder;
 using Files = std::map<std::string, std::string>;
@@ -119,7 +118,7 @@ class Win32Journal : public ::testing::Test {
     std::unique_ptr<engine::FolderRenamer> renamer = MakeNoReplaceRenamer(listed);
     if (stop_after) renamer = std::make_unique<StoppingRenamer>(std::move(renamer), *stop_after);
     const auto journal = MakeRunJournal(listed);
-    NoProgress progress;
+    engine::ProgressRule progress;
     try {
       return engine::RunRename(Names(), kRequest, progress, *renamer, journal.get());
     } catch (const CutShort&) {
