@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "DirsForm.h"
-#include "error_display.h"
+#include "widgets/error_display.h"
 
 namespace {
 
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Kestrova"));
   int dialogs = 0;
-  kestrova::Dialogs::answer = [&dialogs](QMessageBox&) {
+  kestrova::widgets::Dialogs::answer = [&dialogs](QMessageBox&) {
     ++dialogs;
     return QMessageBox::Ok;
   };

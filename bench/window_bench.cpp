@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "DirsForm.h"
-#include "error_display.h"
 #include "widgets/FileListBox.h"
+#include "widgets/error_display.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ class OpenWindow {
  public:
   explicit OpenWindow(const fs::path& folder) : previous_(QDir::currentPath()) {
     QDir::setCurrent(QString::fromStdString(folder.string()));
-    kestrova::Dialogs::answer = [this](QMessageBox&) {
+    kestrova::widgets::Dialogs::answer = [this](QMessageBox&) {
       ++dialogs_;
       return QMessageBox::Ok;
     };
@@ -89,7 +89,7 @@ class OpenWindow {
   }
   ~OpenWindow() {
     form_.reset();
-    kestrova::Dialogs::answer = nullptr;
+    kestrova::widgets::Dialogs::answer = nullptr;
     QDir::setCurrent(previous_);
   }
   OpenWindow(const OpenWindow&) = delete;

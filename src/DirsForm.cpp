@@ -14,10 +14,8 @@
 #include <system_error>
 
 #include "Pictures.h"
-#include "SongFont.h"
 #include "UndoPrompt.h"
 #include "engine/selection.h"
-#include "error_display.h"
 #include "platform/journal.h"
 #include "platform/name_text.h"
 #include "platform/program_path.h"
@@ -25,12 +23,14 @@
 #include "ui_DirsForm.h"
 #include "widgets/AlignLayout.h"
 #include "widgets/BusyWindow.h"
+#include "widgets/SongFont.h"
+#include "widgets/error_display.h"
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
-using kestrova::Guarded;
+using kestrova::widgets::Guarded;
 namespace engine = kestrova::engine;
 namespace widgets = kestrova::widgets;
 
@@ -222,7 +222,7 @@ void TForm1::ApplyFontAndFrame() {
   // A title bar with the system menu and the close button only.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  setFont(kestrova::SongFont(12));
+  setFont(kestrova::widgets::SongFont(12));
   kestrova::RegisterPictures();
   const QString icon = QStringLiteral(":/res/kestrova.png");
   if (QFile::exists(icon)) setWindowIcon(QIcon(icon));
@@ -354,11 +354,11 @@ void TForm1::TestButtonClick() {
     if (outcome.status != engine::RunStatus::Done) {
       // A conflict or a refusal: nothing was renamed and the window keeps its
       // state, so the run can start again at once with another setting.
-      kestrova::ShowErrorDialog(NameToText(outcome.message));
+      kestrova::widgets::ShowErrorDialog(NameToText(outcome.message));
       GiveFocus(ControlToChange(outcome.status));
       return;
     }
-    if (!outcome.failures.empty()) kestrova::ShowErrorDialog(NameToText(outcome.message));
+    if (!outcome.failures.empty()) kestrova::widgets::ShowErrorDialog(NameToText(outcome.message));
     // Reading a million names again takes a while too; the window stays alive.
     widgets::BusyWindow busy(this);
     ui->FileListBox1->rereadBetweenSteps([&busy] { busy.keepAlive(); });

@@ -10,16 +10,16 @@
 #include <array>
 
 #include "Pictures.h"
-#include "SongFont.h"
-#include "error_display.h"
 #include "ui_Help.h"
+#include "widgets/SongFont.h"
+#include "widgets/error_display.h"
 
 TForm2* Form2 = nullptr;
 
 namespace {
 
-using kestrova::Guarded;
-using kestrova::SongFont;
+using kestrova::widgets::Guarded;
+using kestrova::widgets::SongFont;
 
 // The usage text, line by line. Leading and trailing spaces belong to the lines;
 // U+3000 is the full-width space that indents two of them.

@@ -13,15 +13,18 @@
 #include "DirsForm.h"
 #include "Help.h"
 #include "Pictures.h"
-#include "SongFont.h"
 #include "UndoPrompt.h"
-#include "error_display.h"
 #include "platform/instance_guard.h"
 #include "platform/name_text.h"
+#include "widgets/SongFont.h"
+#include "widgets/error_display.h"
 
 namespace kestrova {
 
 namespace {
+
+using widgets::Dialogs;
+using widgets::ShowErrorDialog;
 
 void WarnAlreadyRunning() {
   // Parentless, as no window of this copy exists.
@@ -62,7 +65,7 @@ void PrepareApplication(QApplication& app, QTranslator& qt_texts) {
   // icon and name (the Wayland app id; the X11 class is the entry's
   // StartupWMClass).
   QGuiApplication::setDesktopFileName(QStringLiteral("org.example.kestrova"));
-  RegisterShippedSongFont();
+  widgets::RegisterShippedSongFont();
   // The same light look whatever the desktop's theme: the layout forces some
   // colours (maroon, purple, blue, black texts), which a dark theme would put
   // on near-black.

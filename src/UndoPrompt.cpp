@@ -3,15 +3,17 @@
 #include <cstdio>
 
 #include "engine/undo.h"
-#include "error_display.h"
 #include "platform/journal.h"
 #include "platform/name_text.h"
+#include "widgets/error_display.h"
 
 namespace kestrova {
 namespace {
 
 using platform::NameToText;
 using platform::UndoOffer;
+using widgets::AskYesNo;
+using widgets::ShowErrorDialog;
 
 // Carries out the offer and shows what did not go back.
 void Undo(const UndoOffer& offer) {

@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "DirsForm.h"
-#include "error_display.h"
 #include "support/dialog_answer.h"
 #include "support/row_name.h"
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
+#include "widgets/error_display.h"
 
 namespace kestrova::reliability {
 namespace {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <utility>
 
-#include "error_display.h"
+#include "widgets/error_display.h"
 
 namespace kestrova::testing {
 
@@ -16,8 +16,8 @@ class ScopedDialogAnswer {
   using Answer = std::function<QMessageBox::StandardButton(QMessageBox&)>;
 
   explicit ScopedDialogAnswer(Answer answer)
-      : previous_(std::exchange(Dialogs::answer, std::move(answer))) {}
-  ~ScopedDialogAnswer() { Dialogs::answer = std::move(previous_); }
+      : previous_(std::exchange(widgets::Dialogs::answer, std::move(answer))) {}
+  ~ScopedDialogAnswer() { widgets::Dialogs::answer = std::move(previous_); }
   ScopedDialogAnswer(const ScopedDialogAnswer&) = delete;
   ScopedDialogAnswer& operator=(const ScopedDialogAnswer&) = delete;
 

@@ -13,12 +13,12 @@
 #include <functional>
 #include <thread>
 
-#include "error_display.h"
 #include "support/dialog_answer.h"
 #include "support/row_name.h"
 #include "support/window_fixture.h"
 #include "widgets/FileListBox.h"
 #include "widgets/ProgressBar.h"
+#include "widgets/error_display.h"
 
 namespace kestrova::testing {
 namespace {

@@ -30,12 +30,12 @@
 #include "CommandLine.h"
 #include "DirsForm.h"
 #include "Help.h"
-#include "error_display.h"
 #include "support/dialog_answer.h"
 #include "support/qt_printers.h"
 #include "support/temp_folder.h"
 #include "widgets/DirectoryListBox.h"
 #include "widgets/FileListBox.h"
+#include "widgets/error_display.h"
 
 namespace kestrova::testing {
 namespace {

@@ -32,13 +32,13 @@
 #include <vector>
 
 #include "DirsForm.h"
-#include "error_display.h"
 #include "support/dialog_answer.h"
 #include "support/row_name.h"
 #include "support/window_fixture.h"
 #include "widgets/DirectoryListBox.h"
 #include "widgets/FileListBox.h"
 #include "widgets/ProgressBar.h"
+#include "widgets/error_display.h"
 
 namespace kestrova::testing {
 

@@ -1,4 +1,4 @@
-#include "SongFont.h"
+#include "widgets/SongFont.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -6,7 +6,7 @@
 #include <QFontDatabase>
 #include <QStringList>
 
-namespace kestrova {
+namespace kestrova::widgets {
 
 QFont SongFont(int pixel_size) {
   QFont font;
@@ -22,4 +22,4 @@ void RegisterShippedSongFont() {
   if (QFile::exists(file)) QFontDatabase::addApplicationFont(file);
 }
 
-}  // namespace kestrova
+}  // namespace kestrova::widgets

@@ -2,7 +2,7 @@
 
 #include <QFont>
 
-namespace kestrova {
+namespace kestrova::widgets {
 
 // The windows' Song face: SimSun where it is installed, else the Song face of
 // fonts-arphic-uming, at a size in pixels.
@@ -12,4 +12,4 @@ QFont SongFont(int pixel_size);
 // without SimSun) known to the application; nothing when there is none.
 void RegisterShippedSongFont();
 
-}  // namespace kestrova
+}  // namespace kestrova::widgets

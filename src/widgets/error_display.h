@@ -11,7 +11,7 @@
 
 class QWidget;
 
-namespace kestrova {
+namespace kestrova::widgets {
 
 // Every message box of the program goes through Dialogs::exec, so that tests
 // can look at each box and answer it instead of a person.
@@ -49,4 +49,4 @@ void Guarded(Handler&& handler) {
   }
 }
 
-}  // namespace kestrova
+}  // namespace kestrova::widgets

@@ -1,5 +1,5 @@
 // The default display of an error that left a handler, and the guard around handlers.
-#include "error_display.h"
+#include "widgets/error_display.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,12 @@
 #include "support/qt_printers.h"
 #include "support/row_name.h"
 
-namespace kestrova::testing {
+namespace kestrova::widgets {
 namespace {
+
+using testing::FixedApplicationLook;
+using testing::RowName;
+using testing::ScopedDialogAnswer;
 
 struct EndingRow {
   const char* name;
@@ -148,4 +152,4 @@ TEST_F(Boxes, ButtonsShowTheirTextAloneWhateverTheStyle) {
 }
 
 }  // namespace
-}  // namespace kestrova::testing
+}  // namespace kestrova::widgets

@@ -1,11 +1,11 @@
-#include "error_display.h"
+#include "widgets/error_display.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
 
-namespace kestrova {
+namespace kestrova::widgets {
 
 std::function<QMessageBox::StandardButton(QMessageBox&)> Dialogs::answer;
 
@@ -67,4 +67,4 @@ void ShowHandlerError(const QString& message) {
   Dialogs::exec(box);
 }
 
-}  // namespace kestrova
+}  // namespace kestrova::widgets
