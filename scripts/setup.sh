@@ -17,7 +17,7 @@ packages=(
   # the real-display lane: an X server, a window manager, real keys, the
   # accessibility bus and a client of it, screenshots
   xvfb openbox xdotool x11-utils dbus at-spi2-core
-  python3 python3-gi python3-pyatspi python3-pil
+  python3 python3-gi python3-pyatspi python3-pil python3-xlib
   # a FUSE folder for the race tests
   bindfs fuse3
   # an ext4 image on a loop device for the platform tests

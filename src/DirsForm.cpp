@@ -367,7 +367,10 @@ void TForm1::TestButtonClick() {
 
 void TForm1::UndoLastRun() {
   Guarded([this] {
-    if (kestrova::OfferUndoOfLastRun(ui->FileListBox1->directory())) ui->FileListBox1->reread();
+    if (!kestrova::OfferUndoOfLastRun(ui->FileListBox1->directory(), *this)) return;
+    // As after a run: reading a million names again, the window stays alive.
+    widgets::BusyWindow busy(this);
+    ui->FileListBox1->rereadBetweenSteps([&busy] { busy.keepAlive(); });
   });
 }
 

@@ -1,10 +1,13 @@
 #include "UndoPrompt.h"
 
+#include <QApplication>
+#include <QScopeGuard>
 #include <cstdio>
 
 #include "engine/undo.h"
 #include "platform/journal.h"
 #include "platform/name_text.h"
+#include "widgets/BusyWindow.h"
 #include "widgets/error_display.h"
 
 namespace kestrova {
@@ -15,9 +18,25 @@ using platform::UndoOffer;
 using widgets::AskYesNo;
 using widgets::ShowErrorDialog;
 
+// Does `work` (given the keep-alive to call) on the UI thread with the
+// window alive but deaf, under the wait cursor; what was typed meanwhile is
+// dropped before the cursor comes back.
+template <typename Work>
+auto WhileBusy(QWidget* window, Work work) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const auto cursor_back = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+  widgets::BusyWindow busy(window);
+  return work([&busy] { busy.keepAlive(); });
+}
+
 // Carries out the offer and shows what did not go back.
-void Undo(const UndoOffer& offer) {
-  const platform::UndoResult result = platform::CarryOutUndo(offer);
+void Undo(const UndoOffer& offer, QWidget* window = nullptr) {
+  const platform::UndoResult result =
+      window ? WhileBusy(window,
+                         [&](const platform::KeepAlive& keep_alive) {
+                           return platform::CarryOutUndo(offer, keep_alive);
+                         })
+             : platform::CarryOutUndo(offer);
   if (!result.failures.empty())
     ShowErrorDialog(NameToText(engine::UndoFailureReport(result.failures)));
   if (!result.problem.empty()) ShowErrorDialog(NameToText(result.problem));
@@ -25,8 +44,10 @@ void Undo(const UndoOffer& offer) {
 
 }  // namespace
 
-bool OfferUndoOfLastRun(const std::string& folder) {
-  const UndoOffer offer = platform::FindLastRun(folder);
+bool OfferUndoOfLastRun(const std::string& folder, QWidget& window) {
+  const UndoOffer offer = WhileBusy(&window, [&](const platform::KeepAlive& keep_alive) {
+    return platform::FindLastRun(folder, keep_alive);
+  });
   switch (offer.state) {
     case UndoOffer::State::Nothing:
       return false;
@@ -37,7 +58,7 @@ bool OfferUndoOfLastRun(const std::string& folder) {
       break;
   }
   if (!AskYesNo(NameToText(engine::UndoQuestion(offer.plan.renames_back)))) return false;
-  Undo(offer);
+  Undo(offer, &window);
   return true;
 }
 

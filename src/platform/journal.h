@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,9 +36,13 @@ struct UndoOffer {
   engine::UndoPlan plan;
 };
 
+// Called about every 50 ms while an undo is looked for or carried out, so
+// that a window whose thread does the work stays alive; may be empty.
+using KeepAlive = std::function<void()>;
+
 // The newest run in `folder` (the same path, or the same folder by another
 // path) that has not been undone.
-UndoOffer FindLastRun(const std::string& folder);
+UndoOffer FindLastRun(const std::string& folder, const KeepAlive& keep_alive = {});
 // The newest run of all, when it never got its finished mark and the process
 // that ran it is gone: a run that was cut short. Nothing when the newest
 // journal cannot be read (a run killed while writing its plan renamed nothing).
@@ -51,7 +56,7 @@ struct UndoResult {
 
 // Carries out the offer's plan, each rename back without replacing, and
 // marks the run undone.
-UndoResult CarryOutUndo(const UndoOffer& offer);
+UndoResult CarryOutUndo(const UndoOffer& offer, const KeepAlive& keep_alive = {});
 
 // Marks a run that was cut short as finished, keeping its new names, so
 // that it is not asked about again at start. A problem, or empty.

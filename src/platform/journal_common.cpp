@@ -16,8 +16,22 @@ std::string JournalProblem(const JournalStore& store, const std::string& name,
   return "撤销记录 " + Quoted(store.FilePath(name)) + " 无法使用：" + why + "。未改动任何文件。";
 }
 
+// The folder as planning reads it, one name at a time, each a step of the pacer.
+class PacedView final : public engine::FolderView {
+ public:
+  PacedView(engine::FolderView& view, Pacer& pacer) : view_(view), pacer_(pacer) {}
+  std::optional<engine::FileId> Find(const std::string& name) override {
+    pacer_.Step();
+    return view_.Find(name);
+  }
+
+ private:
+  engine::FolderView& view_;
+  Pacer& pacer_;
+};
+
 // Reads the whole journal of a run and plans its undo from what the folder holds.
-UndoOffer Offer(JournalStore& store, const std::string& name) {
+UndoOffer Offer(JournalStore& store, const std::string& name, const KeepAlive& keep_alive = {}) {
   UndoOffer offer;
   offer.journal_file = name;
   engine::JournalReading reading = store.Read(name, false);
@@ -39,7 +53,9 @@ UndoOffer Offer(JournalStore& store, const std::string& name) {
     offer.state = UndoOffer::State::Problem;
     return offer;
   }
-  offer.plan = engine::PlanUndo(offer.run, folder->View());
+  Pacer pacer(keep_alive);
+  PacedView view(folder->View(), pacer);
+  offer.plan = engine::PlanUndo(offer.run, view);
   if (!offer.plan.steps.empty()) {
     offer.state = UndoOffer::State::Ready;
   } else if (!offer.plan.skipped.empty()) {
@@ -50,6 +66,18 @@ UndoOffer Offer(JournalStore& store, const std::string& name) {
 }
 
 }  // namespace
+
+Pacer::Pacer(const KeepAlive& keep_alive)
+    : keep_alive_(keep_alive), last_(std::chrono::steady_clock::now()) {}
+
+void Pacer::Step() {
+  if (!keep_alive_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_ < kInterval) return;
+  keep_alive_();
+  // From the end of the call: what it handled is not counted as work.
+  last_ = std::chrono::steady_clock::now();
+}
 
 std::string Quoted(const std::string& text) {
   return "“" + text + "”";
@@ -88,7 +116,8 @@ std::string Refused(const std::string& why) {
   return "无法写入撤销记录 ! 不能更名 ! " + why;
 }
 
-UndoOffer FindLastRun(JournalStore& store, const SameFolder& same_folder) {
+UndoOffer FindLastRun(JournalStore& store, const SameFolder& same_folder,
+                      const KeepAlive& keep_alive) {
   UndoOffer none;
   for (const std::string& name : store.RunFiles()) {
     const engine::JournalReading header = store.Read(name, true);
@@ -99,7 +128,7 @@ UndoOffer FindLastRun(JournalStore& store, const SameFolder& same_folder) {
       return none;
     }
     if (!same_folder(header.run)) continue;
-    UndoOffer offer = Offer(store, name);
+    UndoOffer offer = Offer(store, name, keep_alive);
     // An undone run gives way to the one before it in the same folder.
     if (offer.state == UndoOffer::State::Nothing && offer.run.undone) continue;
     return offer;
@@ -120,12 +149,14 @@ UndoOffer FindCutShortRun(JournalStore& store) {
   return offer;
 }
 
-UndoResult CarryOutUndo(JournalStore& store, const UndoOffer& offer) {
+UndoResult CarryOutUndo(JournalStore& store, const UndoOffer& offer, const KeepAlive& keep_alive) {
   UndoResult result;
   const auto folder = store.OpenRunFolder(offer.run, result.problem);
   if (!folder) return result;
   result.failures = offer.plan.skipped;
+  Pacer pacer(keep_alive);
   for (const engine::UndoStep& step : offer.plan.steps) {
+    pacer.Step();
     const engine::PlannedRename& pair = offer.run.renames[step.index];
     if (step.action == engine::UndoStep::Action::RenameBack) {
       engine::RenameResult renamed = folder->Renamer().Rename(pair.new_name, pair.old_name);

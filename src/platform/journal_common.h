@@ -5,6 +5,7 @@
 // and carried out. Each system reaches its journal folder and the run's
 // folder through the two interfaces below.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -64,11 +65,27 @@ class JournalStore {
                                                    std::string& problem) = 0;
 };
 
+// Calls a keep-alive at a step when its interval has passed since the last
+// call (or since the pacer was made); a clock read per step costs far less
+// than the file-system call each step makes.
+class Pacer {
+ public:
+  static constexpr std::chrono::milliseconds kInterval{50};
+  explicit Pacer(const KeepAlive& keep_alive);
+  void Step();
+
+ private:
+  const KeepAlive& keep_alive_;
+  std::chrono::steady_clock::time_point last_;
+};
+
 using SameFolder = std::function<bool(const engine::JournalRun& run)>;
 
-UndoOffer FindLastRun(JournalStore& store, const SameFolder& same_folder);
+UndoOffer FindLastRun(JournalStore& store, const SameFolder& same_folder,
+                      const KeepAlive& keep_alive = {});
 UndoOffer FindCutShortRun(JournalStore& store);
-UndoResult CarryOutUndo(JournalStore& store, const UndoOffer& offer);
+UndoResult CarryOutUndo(JournalStore& store, const UndoOffer& offer,
+                        const KeepAlive& keep_alive = {});
 std::string KeepNames(JournalStore& store, const UndoOffer& offer);
 
 }  // namespace kestrova::platform::journal

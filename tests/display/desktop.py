@@ -6,9 +6,13 @@ Everything started here runs in a process group of its own and is ended when
 the desktop closes, whatever happened in between.
 """
 
+import contextlib
 import ctypes
+import itertools
 import os
 import pathlib
+import re
+import select
 import shutil
 import signal
 import subprocess
@@ -54,12 +58,16 @@ def wait_until(predicate, what, timeout=TIMEOUT):
 class Desktop:
     """Use as `with Desktop(files) as desk:`; see the methods for what a test can do."""
 
-    def __init__(self, files=(), env=None, config=None):
+    def __init__(self, files=(), env=None, config=None, rename_delay_us=None):
+        """`rename_delay_us`: each rename of the program waits this long, so
+        that a run or an undo of a few files lasts long enough to act meanwhile."""
         self.program = os.environ["KESTROVA_PROGRAM"]
         self._files = files
         self._extra_env = env or {}
         self._config = config or {}
+        self._rename_delay_us = rename_delay_us
         self._processes = []
+        self._x = None
 
     # -- start and end ---------------------------------------------------------
 
@@ -77,6 +85,8 @@ class Desktop:
         # Nothing may interrupt the clean-up itself.
         signal.alarm(0)
         signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        if self._x is not None:
+            self._x.close()
         for process in reversed(self._processes):
             self._end(process)
         if getattr(self, "log", None):
@@ -90,7 +100,8 @@ class Desktop:
         kwargs.setdefault("stdin", subprocess.DEVNULL)
         kwargs.setdefault("stdout", subprocess.DEVNULL)
         kwargs.setdefault("stderr", subprocess.DEVNULL)
-        process = subprocess.Popen(command, start_new_session=True, env=self.env,
+        kwargs.setdefault("env", self.env)
+        process = subprocess.Popen(command, start_new_session=True,
                                    preexec_fn=_die_with_the_driver, **kwargs)
         self._processes.append(process)
         return process
@@ -157,9 +168,25 @@ class Desktop:
                    "the window manager")
         self.log = open(self.root / "kestrova.log", "w")
         self.app = self._spawn([self.program], cwd=self.folder, stdout=self.log,
-                               stderr=subprocess.STDOUT)
+                               stderr=subprocess.STDOUT, env=self._program_env())
         self.main = self.window("Kestrova V1.1")
         wait_until(lambda: self.active_title() == "Kestrova V1.1", "the main window's focus")
+
+    def _program_env(self):
+        env = dict(self.env)
+        if self._rename_delay_us is None:
+            return env
+        # The slow renames reach the program alone, not the desktop's tools.
+        # A sanitizer's runtime must be the first library loaded: it goes
+        # before the shim when the program was built with it.
+        shim = os.environ.get("KESTROVA_SLOW_RENAME")
+        if not shim or not os.path.exists(shim):
+            raise RuntimeError("KESTROVA_SLOW_RENAME names no built shim")
+        needed = subprocess.run(["ldd", self.program], capture_output=True, text=True).stdout
+        runtimes = re.findall(r"=>\s*(\S*libasan\.so[.0-9]*)\s", needed)
+        env["LD_PRELOAD"] = ":".join(runtimes[:1] + [shim])
+        env["KESTROVA_TEST_RENAME_DELAY_US"] = str(self._rename_delay_us)
+        return env
 
     # -- the X server ------------------------------------------------------------
 
@@ -233,6 +260,88 @@ class Desktop:
             return picture
         x, y, w, h = self.geometry(window)
         return picture.crop((x, y, x + w, y + h))
+
+    # -- the X protocol, as a window manager speaks it -------------------------------
+
+    def x(self):
+        """A connection of our own to the X server (python3-xlib)."""
+        if self._x is None:
+            from Xlib import X, display
+            self._x = display.Display(self.env["DISPLAY"])
+            # A client answers a ping at the root, with one of these masks
+            # (Qt with StructureNotify; the redirect is the manager's own).
+            self._x.screen().root.change_attributes(
+                event_mask=X.StructureNotifyMask | X.SubstructureNotifyMask)
+            self._x.sync()
+        return self._x
+
+    def _atom(self, name):
+        return self.x().intern_atom(name)
+
+    def protocols(self, window):
+        """The names in a window's WM_PROTOCOLS."""
+        x = self.x()
+        value = x.create_resource_object("window", int(window)).get_full_property(
+            self._atom("WM_PROTOCOLS"), 0)
+        return [x.get_atom_name(atom) for atom in (value.value if value else [])]
+
+    def _send_protocol(self, window, protocol, *data):
+        from Xlib.protocol import event
+        x = self.x()
+        target = x.create_resource_object("window", int(window))
+        message = event.ClientMessage(window=target, client_type=self._atom("WM_PROTOCOLS"),
+                                      data=(32, [self._atom(protocol), *data]
+                                            + [0] * (4 - len(data))))
+        # No mask: the message goes to the window's own client.
+        target.send_event(message, event_mask=0)
+        x.flush()
+
+    _stamps = itertools.count(0x4b0001)
+
+    def ping(self, window, timeout=TIMEOUT):
+        """Pings the window as a window manager does (_NET_WM_PING) and
+        returns the seconds until its answer reaches the root window."""
+        from Xlib import X
+        x = self.x()
+        stamp = next(self._stamps)
+        wanted = (self._atom("_NET_WM_PING"), stamp, int(window))
+        started = time.monotonic()
+        self._send_protocol(window, "_NET_WM_PING", stamp, int(window))
+        deadline = started + timeout
+        while True:
+            while x.pending_events():
+                event = x.next_event()
+                if (event.type == X.ClientMessage
+                        and event.client_type == self._atom("WM_PROTOCOLS")
+                        and tuple(event.data[1][:3]) == wanted):
+                    return time.monotonic() - started
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError(f"no answer to the ping within {timeout} s")
+            select.select([x.fileno()], [], [], left)
+
+    def ask_to_close(self, window):
+        """WM_DELETE_WINDOW, as the window manager sends it for the close button."""
+        self._send_protocol(window, "WM_DELETE_WINDOW", 0)
+
+    @contextlib.contextmanager
+    def covered(self, box, colour=0xff00ff):
+        """A window of one colour above everything over `box` (x, y, w, h on
+        the screen) while the block runs; the uncovered windows are exposed
+        when it goes."""
+        from Xlib import X
+        x = self.x()
+        screen = x.screen()
+        cover = screen.root.create_window(*box, 0, screen.root_depth, X.InputOutput,
+                                          X.CopyFromParent, background_pixel=colour,
+                                          override_redirect=True)
+        cover.map()
+        x.sync()
+        try:
+            yield
+        finally:
+            cover.destroy()
+            x.sync()
 
     # -- the folder --------------------------------------------------------------
 

@@ -34,6 +34,13 @@ ForegroundNormal=239,240,241
 """
 
 
+# A run of LONG files, each rename slowed down, lasts a few seconds: long
+# enough to act on the window while it holds the program's thread.
+LONG = [f"f{i:02}.txt" for i in range(40)]
+LONG_RENAMED = [f"aaa-{i:03}.txt" for i in range(40)]
+RENAME_DELAY_US = 150_000
+
+
 def luminance(pixel):
     r, g, b = pixel[:3]
     return 0.2126 * r + 0.7152 * g + 0.0722 * b
@@ -44,6 +51,140 @@ class RealDesktop(unittest.TestCase):
         # Nothing must happen; give a run the time it would take to show.
         time.sleep(0.5)
         self.assertEqual(desk.names(), sorted(names))
+
+    # -- a long run or undo holds the program's thread ---------------------------
+
+    @staticmethod
+    def renamed(desk):
+        return sum(name.startswith("aaa-") for name in desk.names())
+
+    def start_long_run(self, desk):
+        desk.type("txt")
+        desk.keys("Escape")
+        wait_until(lambda: self.renamed(desk) > 0, "the run's first rename")
+
+    def assert_run_going(self, desk, what):
+        self.assertLess(self.renamed(desk), len(LONG),
+                        f"the run was over before {what}: too short to tell anything")
+
+    @staticmethod
+    def wait_for_long_run(desk):
+        wait_until(lambda: desk.names() == LONG_RENAMED, "every file's new name", timeout=30)
+
+    def start_long_undo(self, desk):
+        self.start_long_run(desk)
+        self.wait_for_long_run(desk)
+        desk.keys("ctrl+z")
+        desk.window("Kestrova")
+        desk.keys("Return")
+        wait_until(lambda: self.renamed(desk) < len(LONG), "the undo's first rename")
+
+    def assert_undo_going(self, desk, what):
+        self.assertGreater(self.renamed(desk), 0,
+                           f"the undo was over before {what}: too short to tell anything")
+
+    def text_of(self, desk, name):
+        return desk.find(name, role="text").queryText().getText(0, -1)
+
+    def test_keys_typed_during_a_long_run_are_discarded(self):
+        with Desktop(LONG, rename_delay_us=RENAME_DELAY_US) as desk:
+            windows = len(desk.windows())
+            self.start_long_run(desk)
+            # Into the extension box, which keeps the focus; Tab and Return
+            # would move on and start whatever has the focus then.
+            desk.type("x")
+            desk.keys("Tab", "Tab", "Return")
+            desk.type("yz")
+            self.assert_run_going(desk, "the keys were typed")
+            self.wait_for_long_run(desk)
+            # Whatever was still queued would be applied now.
+            desk.settle()
+            self.assertEqual(self.text_of(desk, "待更改文件的扩展名"), "")
+            self.assertEqual(self.text_of(desk, "标示符"), "aaa-")
+            desk.find("该工作目录中含（*.）文件：0 个", role="label")
+            self.assertEqual(len(desk.windows()), windows, "a window opened")
+            self.assertEqual(desk.active_title(), MAIN)
+            self.assertEqual(desk.names(), LONG_RENAMED)
+            # Keys reach the window again once the run is over.
+            desk.type("txt")
+            wait_until(lambda: self.text_of(desk, "待更改文件的扩展名") == "txt", "the typed text")
+
+    def test_the_window_answers_the_window_managers_ping_during_a_long_run(self):
+        with Desktop(LONG, rename_delay_us=RENAME_DELAY_US) as desk:
+            self.assertIn("_NET_WM_PING", desk.protocols(desk.main))
+            self.assertLess(desk.ping(desk.main), 1.0, "no answer when idle")
+            self.start_long_run(desk)
+            for _ in range(3):
+                self.assertLess(desk.ping(desk.main), 1.0)
+                self.assert_run_going(desk, "the ping's answer")
+                time.sleep(0.2)
+            self.wait_for_long_run(desk)
+
+    def test_the_window_repaints_when_uncovered_during_a_long_run(self):
+        with Desktop(LONG, rename_delay_us=RENAME_DELAY_US) as desk:
+            desk.type("txt")
+            # What changes during the run on its own: the bar, and the
+            # extension box, whose caret blinks.
+            skipped = [desk.extents("更名进度"), desk.extents("待更改文件的扩展名")]
+            mx, my, mw, mh = desk.geometry(desk.main)
+
+            def shown(x, y):
+                return not any(bx - 3 <= mx + x < bx + bw + 3 and by - 3 <= my + y < by + bh + 3
+                               for bx, by, bw, bh in skipped)
+
+            points = [(x, y) for y in range(0, mh, 2) for x in range(0, mw, 2) if shown(x, y)]
+            before = desk.screenshot(desk.main)
+            desk.keys("Escape")
+            wait_until(lambda: self.renamed(desk) > 0, "the run's first rename")
+
+            def differing(picture):
+                return [p for p in points if picture.getpixel(p) != before.getpixel(p)]
+
+            with desk.covered((mx, my, mw, mh)):
+                wait_until(lambda: desk.screenshot(desk.main).getpixel(points[0])[:3]
+                           == (255, 0, 255), "the cover over the window")
+            # Uncovered: drawn again as it was, not left black or as the cover.
+            try:
+                picture = wait_until(lambda: (lambda p: p if not differing(p) else None)(
+                    desk.screenshot(desk.main)), "the uncovered window repainted", timeout=3)
+            except AssertionError:
+                picture = desk.screenshot(desk.main)
+                self.fail(f"{len(differing(picture))} pixels not repainted, first at "
+                          f"{differing(picture)[:3]}")
+            self.assert_run_going(desk, "the repaint was seen")
+            self.assertGreater(max(luminance(picture.getpixel(p)) for p in points), 100)
+            self.wait_for_long_run(desk)
+
+    def test_the_close_button_is_refused_during_a_long_run_and_works_after(self):
+        with Desktop(LONG, rename_delay_us=RENAME_DELAY_US) as desk:
+            self.assertIn("WM_DELETE_WINDOW", desk.protocols(desk.main))
+            self.start_long_run(desk)
+            desk.ask_to_close(desk.main)  # as a window manager sends it
+            desk.keys("alt+F4")  # the window manager's own close
+            self.assert_run_going(desk, "the close requests were sent")
+            self.wait_for_long_run(desk)
+            desk.settle()
+            self.assertIn(desk.main, desk.windows())
+            self.assertIsNone(desk.app.poll(), "the program ended")
+            desk.keys("alt+F4")
+            wait_until(lambda: desk.app.poll() is not None, "the program to end")
+            self.assertEqual(desk.app.returncode, 0)
+            self.assertEqual(desk.names(), LONG_RENAMED)
+
+    def test_a_long_undo_stays_alive_and_takes_no_input(self):
+        with Desktop(LONG, rename_delay_us=RENAME_DELAY_US) as desk:
+            windows = len(desk.windows())
+            self.start_long_undo(desk)
+            self.assertLess(desk.ping(desk.main), 1.0)
+            desk.type("x")
+            desk.keys("alt+F4")
+            self.assert_undo_going(desk, "the ping, the keys and the close")
+            wait_until(lambda: desk.names() == LONG, "the undo's end", timeout=30)
+            desk.settle()
+            self.assertIn(desk.main, desk.windows())
+            self.assertEqual(len(desk.windows()), windows, "a window opened")
+            self.assertEqual(self.text_of(desk, "待更改文件的扩展名"), "")
+            self.assertEqual(desk.active_title(), MAIN)
 
     def test_esc_that_closes_a_popup_only_closes_it(self):
         with Desktop(FILES) as desk:

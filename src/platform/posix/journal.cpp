@@ -344,7 +344,7 @@ std::unique_ptr<engine::RunJournal> MakeRunJournal(std::shared_ptr<const ListedF
   return std::make_unique<JournalWriter>(std::move(folder));
 }
 
-UndoOffer FindLastRun(const std::string& folder) {
+UndoOffer FindLastRun(const std::string& folder, const KeepAlive& keep_alive) {
   UndoOffer none;
   const StateFolder state = OpenStateFolder(false);
   if (state.absent) return none;
@@ -356,9 +356,10 @@ UndoOffer FindLastRun(const std::string& folder) {
   struct stat wanted {};
   const bool wanted_ok = stat(folder.c_str(), &wanted) == 0;
   PosixStore store(state);
-  return journal::FindLastRun(store, [&](const engine::JournalRun& run) {
-    return SameFolder(folder, wanted, wanted_ok, run);
-  });
+  return journal::FindLastRun(
+      store,
+      [&](const engine::JournalRun& run) { return SameFolder(folder, wanted, wanted_ok, run); },
+      keep_alive);
 }
 
 UndoOffer FindCutShortRun() {
@@ -368,7 +369,7 @@ UndoOffer FindCutShortRun() {
   return journal::FindCutShortRun(store);
 }
 
-UndoResult CarryOutUndo(const UndoOffer& offer) {
+UndoResult CarryOutUndo(const UndoOffer& offer, const KeepAlive& keep_alive) {
   const StateFolder state = OpenStateFolder(false);
   if (!state.fd) {
     UndoResult result;
@@ -376,7 +377,7 @@ UndoResult CarryOutUndo(const UndoOffer& offer) {
     return result;
   }
   PosixStore store(state);
-  return journal::CarryOutUndo(store, offer);
+  return journal::CarryOutUndo(store, offer, keep_alive);
 }
 
 std::string KeepNames(const UndoOffer& offer) {

@@ -385,7 +385,7 @@ std::unique_ptr<engine::RunJournal> MakeRunJournal(std::shared_ptr<const ListedF
   return std::make_unique<JournalWriter>(std::move(folder));
 }
 
-UndoOffer FindLastRun(const std::string& folder) {
+UndoOffer FindLastRun(const std::string& folder, const KeepAlive& keep_alive) {
   UndoOffer none;
   const StateFolder state = OpenStateFolder(false);
   if (state.absent) return none;
@@ -397,13 +397,16 @@ UndoOffer FindLastRun(const std::string& folder) {
   // The same path (letter case aside), or the same folder by another path.
   const auto wanted = ListedFolder::Open(folder);
   Win32Store store(state);
-  return journal::FindLastRun(store, [&](const engine::JournalRun& run) {
-    if (SamePath(NormalisedFolder(folder), NormalisedFolder(run.folder))) return true;
-    if (!wanted->ok()) return false;
-    const auto theirs = ListedFolder::Open(run.folder);
-    return theirs->ok() && theirs->volume_serial() == wanted->volume_serial() &&
-           theirs->file_index() == wanted->file_index();
-  });
+  return journal::FindLastRun(
+      store,
+      [&](const engine::JournalRun& run) {
+        if (SamePath(NormalisedFolder(folder), NormalisedFolder(run.folder))) return true;
+        if (!wanted->ok()) return false;
+        const auto theirs = ListedFolder::Open(run.folder);
+        return theirs->ok() && theirs->volume_serial() == wanted->volume_serial() &&
+               theirs->file_index() == wanted->file_index();
+      },
+      keep_alive);
 }
 
 UndoOffer FindCutShortRun() {
@@ -413,7 +416,7 @@ UndoOffer FindCutShortRun() {
   return journal::FindCutShortRun(store);
 }
 
-UndoResult CarryOutUndo(const UndoOffer& offer) {
+UndoResult CarryOutUndo(const UndoOffer& offer, const KeepAlive& keep_alive) {
   const StateFolder state = OpenStateFolder(false);
   if (!state.ok()) {
     UndoResult result;
@@ -421,7 +424,7 @@ UndoResult CarryOutUndo(const UndoOffer& offer) {
     return result;
   }
   Win32Store store(state);
-  return journal::CarryOutUndo(store, offer);
+  return journal::CarryOutUndo(store, offer, keep_alive);
 }
 
 std::string KeepNames(const UndoOffer& offer) {
