@@ -8,8 +8,6 @@ namespace kestrova::widgets {
 ProgressBar::Run::Run(ProgressBar& bar, std::function<void()> at_paint) : bar_(bar) {
   bar_.in_run_ = true;
   bar_.at_paint_ = std::move(at_paint);
-  // The pace of the last run's steps says nothing of this one's.
-  bar_.pacer_.Resume();
 }
 
 ProgressBar::Run::~Run() {
@@ -55,8 +53,6 @@ void ProgressBar::ruleChanged(engine::ProgressRule::Change change) {
   // A bar that cannot paint (hidden) would otherwise be due at every step.
   pacer_.Painted();
   if (at_paint_) at_paint_();
-  // The time the window's events took is not the steps'.
-  pacer_.Resume();
 }
 
 }  // namespace kestrova::widgets

@@ -36,7 +36,7 @@ class ProgressBar : public QProgressBar {
   };
 
   // `clock` is the time the repaints are paced by.
-  explicit ProgressBar(QWidget* parent = nullptr, PaintPacer::Clock clock = PaintPacer::SteadyNow);
+  explicit ProgressBar(QWidget* parent = nullptr, PaintPacer::Clock clock = PaintPacer::CoarseNow);
 
   engine::ProgressRule& rule() { return rule_; }
   const engine::ProgressRule& rule() const { return rule_; }

@@ -48,7 +48,7 @@ class AtFirstPaint : public QObject {
   void customEvent(QEvent*) override {
     if (!in_run) return;
     std::this_thread::sleep_for(
-        std::chrono::milliseconds(widgets::ProgressBar::kRepaintIntervalMs + 10));
+        std::chrono::milliseconds(widgets::ProgressBar::kRepaintIntervalMs + 25));
     if (during) during();
   }
 };
@@ -76,7 +76,7 @@ class BusyRunTest : public WindowFixture<> {
 
   void Run() {
     // The bar's last paint is long enough ago that the run's first step paints.
-    std::this_thread::sleep_for(std::chrono::milliseconds(ProgressBar::kRepaintIntervalMs + 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(ProgressBar::kRepaintIntervalMs + 25));
     probe_.in_run = true;
     Control<QPushButton>("TestButton")->click();
     probe_.in_run = false;
