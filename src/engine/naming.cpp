@@ -51,6 +51,10 @@ void AppendNewName(std::string& out, std::string_view identifier, std::size_t in
   if (!in_front) out.append(identifier);
 }
 
+std::size_t NewBaseLength(std::string_view identifier, std::int32_t width) {
+  return identifier.size() + static_cast<std::size_t>(std::max(width, 0));
+}
+
 std::string ComposeNewName(std::string_view identifier, std::size_t index, std::int32_t start,
                            std::int32_t width, bool in_front) {
   std::string result;

@@ -21,6 +21,10 @@ void AppendPadded(std::string& out, std::string_view number_text, std::string_vi
 std::string ComposeNewName(std::string_view identifier, std::size_t index, std::int32_t start,
                            std::int32_t width, bool in_front);
 
+// The length of every new base name of a run: the number is padded or cut
+// to the width, so only the identifier and the width count.
+std::size_t NewBaseLength(std::string_view identifier, std::int32_t width);
+
 // ComposeNewName appended to `out`, which a caller naming many files reuses
 // so that no name costs an allocation.
 void AppendNewName(std::string& out, std::string_view identifier, std::size_t index,

@@ -35,6 +35,10 @@ class NameComposer {
     AppendNewFileName(new_name_, new_base_, naming_.extension);
     return new_name_;
   }
+  // The length every composed name has.
+  std::size_t Length() const {
+    return NewBaseLength(naming_.identifier, naming_.width) + 1 + naming_.extension.size();
+  }
 
  private:
   const NamingSettings& naming_;
@@ -104,10 +108,13 @@ RunOutcome RunRename(SelectedNames selected, const RunRequest& request, Progress
   // elsewhere now, what the user saw is not what would be renamed.
   if (!folder.IsStillAtItsPath()) return Refusal(RunStatus::FolderChanged, kFolderChangedMessage);
 
-  // The names are relative to one folder, so comparing them compares the paths.
+  // The names are relative to one folder, so comparing them compares the
+  // paths; a name of another length cannot be the new one, and needs no composing.
+  const std::size_t new_length = names.Length();
   for (std::size_t i = 0; i < selected.size(); ++i) {
     progress.StepIt();
-    if (EqualsIgnoringAsciiCase(selected[i], names.Compose(i))) {
+    const std::string& old_name = selected[i];
+    if (old_name.size() == new_length && EqualsIgnoringAsciiCase(old_name, names.Compose(i))) {
       return Refusal(RunStatus::Conflict, kConflictMessage, i);
     }
   }

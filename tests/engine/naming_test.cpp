@@ -28,6 +28,8 @@ class ComposeNewNameTest : public ::testing::TestWithParam<ComposeCase> {};
 TEST_P(ComposeNewNameTest, GivesTheNewBaseName) {
   const ComposeCase& c = GetParam();
   EXPECT_EQ(ComposeNewName(c.identifier, c.index, c.start, c.width, c.in_front), c.new_base);
+  // A run compares names by their length before it composes them.
+  EXPECT_EQ(NewBaseLength(c.identifier, c.width), c.new_base.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ComposeNewNameTest,
