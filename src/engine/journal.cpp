@@ -149,6 +149,13 @@ std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc) {
 }
 
 void EncodePlan(std::string& out, const JournalRun& header, RunPlan& plan) {
+  // Room for the whole plan at once: growing a buffer of tens of megabytes
+  // step by step copies it over and over. A run's new names all have the
+  // length of the first; should they not, the buffer still grows.
+  std::size_t expected = kJournalMagic.size() + 4 + kFrame + kHeaderFixed + header.folder.size();
+  for (std::size_t i = 0; i < plan.size(); ++i) expected += kFrame + 4 + plan.OldName(i).size();
+  if (plan.size() > 0) expected += plan.size() * plan.NewName(0).size();
+  out.reserve(out.size() + expected + kFrame + 8);
   out.append(kJournalMagic);
   PutU32(out, kJournalVersion);
   PutRecord(out, kHeader, [&](std::string& o) {
