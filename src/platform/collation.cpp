@@ -15,6 +15,7 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace kestrova::platform {
@@ -200,6 +201,37 @@ void Permute(std::vector<std::string>& names, std::vector<std::uint32_t>& order)
   }
 }
 
+// A folder of a million names is shown only once they are sorted: the parts
+// of a large order are sorted side by side, on up to four cores, then merged.
+// The comparison only reads, so the parts share it. The order is the one a
+// single sort gives, since the comparison is a total order.
+template <typename Less>
+void SortInParts(std::vector<std::uint32_t>& order, const Less& less) {
+  constexpr std::size_t kSmallestPart = 1 << 16;
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t parts = std::min<std::size_t>({4, cores, order.size() / kSmallestPart});
+  if (parts < 2) {
+    std::sort(order.begin(), order.end(), less);
+    return;
+  }
+  std::vector<std::size_t> bounds;
+  for (std::size_t p = 0; p <= parts; ++p) bounds.push_back(order.size() * p / parts);
+  {
+    std::vector<std::jthread> sorters;
+    for (std::size_t p = 1; p < parts; ++p) {
+      sorters.emplace_back([&, p] {
+        std::sort(order.begin() + std::ptrdiff_t(bounds[p]),
+                  order.begin() + std::ptrdiff_t(bounds[p + 1]), less);
+      });
+    }
+    std::sort(order.begin(), order.begin() + std::ptrdiff_t(bounds[1]), less);
+  }
+  for (std::size_t p = 2; p <= parts; ++p) {
+    std::inplace_merge(order.begin(), order.begin() + std::ptrdiff_t(bounds[p - 1]),
+                       order.begin() + std::ptrdiff_t(bounds[p]), less);
+  }
+}
+
 }  // namespace
 
 void SortForDisplay(std::vector<std::string>& names) {
@@ -210,7 +242,7 @@ void SortForDisplay(std::vector<std::string>& names) {
     // key is made once; the keys are freed as soon as the order is known.
     const SortKeys keys(names, QLocale());
     // Names that collate equal come in byte order, so the order is total.
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    SortInParts(order, [&](std::uint32_t a, std::uint32_t b) {
       const int by_key = std::strcmp(keys.key(a), keys.key(b));
       return by_key != 0 ? by_key < 0 : names[a] < names[b];
     });

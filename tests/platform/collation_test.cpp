@@ -88,8 +88,9 @@ TEST(LargeCollationTest, KeepsEveryNameAndOrdersThemAll) {
   QLocale::setDefault(QLocale("en_US"));
   const std::vector<std::string> stems = {"b", "B", "a", "\xc3\xa9", "阿", "中", "Z", "_"};
   std::vector<std::string> names;
-  for (int i = 0; i < 40000; ++i) {
-    names.push_back(stems[i % stems.size()] + std::to_string((i * 7919) % 40000) + ".txt");
+  // Sorted in parts side by side, once a folder holds over 131,072 names.
+  for (int i = 0; i < 300000; ++i) {
+    names.push_back(stems[i % stems.size()] + std::to_string((i * 7919) % 300000) + ".txt");
   }
   std::vector<std::string> sorted = names;
 
