@@ -26,6 +26,10 @@ ListingResult ListFolder(const std::string& folder);
 // The same for a folder already open; its error when it could not be opened.
 ListingResult ListFolder(const ListedFolder& folder);
 
+// Only the subfolders, as ListFolder gives them: the folder tree reads a
+// folder of a million files without holding a name of one.
+ListingResult ListSubfolders(const std::string& folder);
+
 // Whether the folder can be entered and listed now.
 bool CanEnterFolder(const std::string& folder);
 

@@ -105,7 +105,7 @@ void DirectoryListBox::rebuild() {
   level = std::max(level, 0);
   const int current = count() - 1;
 
-  std::vector<std::string> folders = platform::ListFolder(directory_).listing.folders;
+  std::vector<std::string> folders = platform::ListSubfolders(directory_).listing.folders;
   platform::SortForDisplay(folders);
   for (const std::string& name : folders)
     addEntry(platform::JoinPath(directory_, name), name, level + 1, false);

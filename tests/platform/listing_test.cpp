@@ -31,9 +31,14 @@ class ListingTest : public ::testing::Test {
   void Link(const std::string& target, const std::string& name) {
     ASSERT_EQ(symlink(target.c_str(), (folder_ / name).c_str()), 0) << name;
   }
+  // The listing; the subfolders alone, read on their own, must be its folders.
   FolderListing List() {
     ListingResult result = ListFolder(folder_.path());
     EXPECT_EQ(result.error, 0);
+    const ListingResult subfolders = ListSubfolders(folder_.path());
+    EXPECT_EQ(subfolders.error, 0);
+    EXPECT_EQ(subfolders.listing.folders, result.listing.folders);
+    EXPECT_THAT(subfolders.listing.files, IsEmpty());
     return result.listing;
   }
 

@@ -33,6 +33,9 @@ TEST(Win32ListingTest, ChineseAndEmojiNamesComeBackAsUtf8) {
   ASSERT_TRUE(result.ok()) << result.error;
   EXPECT_THAT(result.listing.files, UnorderedElementsAre(kPhoto, kSmile, kMixed));
   EXPECT_THAT(result.listing.folders, UnorderedElementsAre(kAlbum));
+  const ListingResult subfolders = ListSubfolders(folder.path());
+  EXPECT_EQ(subfolders.listing.folders, result.listing.folders);
+  EXPECT_TRUE(subfolders.listing.files.empty());
 }
 
 TEST(Win32ListingTest, HiddenAndSystemEntriesAreLeftOutReadOnlyOnesStay) {

@@ -45,13 +45,7 @@ struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
 
-}  // namespace
-
-ListingResult ListFolder(const std::string& folder) {
-  return ListFolder(*ListedFolder::Open(folder));
-}
-
-ListingResult ListFolder(const ListedFolder& folder) {
+ListingResult Read(const ListedFolder& folder, bool with_files) {
   ListingResult result;
   if (!folder.ok()) {
     result.error = folder.error();
@@ -80,7 +74,7 @@ ListingResult ListFolder(const ListedFolder& folder) {
     if (entry->d_name[0] == '.') continue;
     switch (posix::KindOfEntry(fd, entry->d_name, entry->d_type)) {
       case EntryKind::File:
-        result.listing.files.emplace_back(entry->d_name);
+        if (with_files) result.listing.files.emplace_back(entry->d_name);
         break;
       case EntryKind::Folder:
         result.listing.folders.emplace_back(entry->d_name);
@@ -90,6 +84,20 @@ ListingResult ListFolder(const ListedFolder& folder) {
     }
   }
   return result;
+}
+
+}  // namespace
+
+ListingResult ListFolder(const std::string& folder) {
+  return ListFolder(*ListedFolder::Open(folder));
+}
+
+ListingResult ListFolder(const ListedFolder& folder) {
+  return Read(folder, true);
+}
+
+ListingResult ListSubfolders(const std::string& folder) {
+  return Read(*ListedFolder::Open(folder), false);
 }
 
 bool CanEnterFolder(const std::string& folder) {

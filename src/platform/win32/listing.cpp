@@ -15,9 +15,7 @@ struct FindCloser {
 
 constexpr DWORD kLeftOut = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
-}  // namespace
-
-ListingResult ListFolder(const std::string& folder) {
+ListingResult Read(const std::string& folder, bool with_files) {
   ListingResult result;
   WIN32_FIND_DATAW entry{};
   const std::wstring pattern = win32::Wide(JoinPath(folder, "*"));
@@ -37,13 +35,19 @@ ListingResult ListFolder(const std::string& folder) {
     if ((entry.dwFileAttributes & kLeftOut) != 0) continue;
     if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       result.listing.folders.push_back(win32::Narrow(name));
-    } else {
+    } else if (with_files) {
       result.listing.files.push_back(win32::Narrow(name));
     }
   } while (FindNextFileW(find, &entry));
   const DWORD error = GetLastError();
   if (error != ERROR_NO_MORE_FILES) result.error = int(error);
   return result;
+}
+
+}  // namespace
+
+ListingResult ListFolder(const std::string& folder) {
+  return Read(folder, true);
 }
 
 // Windows lists by path; the folder's identity is checked before each run.
@@ -68,6 +72,10 @@ bool CanEnterFolder(const std::string& folder) {
   if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
   FindClose(find);
   return true;
+}
+
+ListingResult ListSubfolders(const std::string& folder) {
+  return Read(folder, false);
 }
 
 }  // namespace kestrova::platform
