@@ -84,7 +84,8 @@ awk '
       }
       if (n == 1000000) {
         show("start key to window idle (re-read included), " fs " " n, v[k "run_to_idle_ratio"], "<= 1.25x", v[k "run_to_idle_ratio"] <= 1.25, "x")
-        show("start until the window shows the folder, " fs " " n, v[k "startup_s"], "<= 1.0 s", fs != "tmpfs" || v[k "startup_s"] <= 1.0, "s")
+        # The start-up target is for tmpfs; on a disk the figure is for comparison.
+        show("start until the window shows the folder, " fs " " n, v[k "startup_s"], fs == "tmpfs" ? "<= 1.0 s" : "", fs != "tmpfs" || v[k "startup_s"] <= 1.0, "s")
         show("keystroke selecting every name, main-thread CPU, " fs " " n, 1000 * v[k "keystroke_cpu_s"], "< 16 ms", v[k "keystroke_cpu_s"] < 0.016, "ms")
         show("peak memory (VmHWM) listed and run done, " fs " " n, v[k "peak_kb_after_run"] / 1024, "<= 200 MB", v[k "peak_kb_after_run"] <= 200 * 1024, "MB")
         show("longest the event loop went unserviced in a run, " fs " " n, v[k "longest_unserviced_s"], "<= 1 s", v[k "longest_unserviced_s"] <= 1.0, "s")
