@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QString>
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 #include <random>
 #include <string>
@@ -89,8 +90,9 @@ TEST(LargeCollationTest, KeepsEveryNameAndOrdersThemAll) {
   const std::vector<std::string> stems = {"b", "B", "a", "\xc3\xa9", "阿", "中", "Z", "_"};
   std::vector<std::string> names;
   // Sorted in parts side by side, once a folder holds over 131,072 names.
-  for (int i = 0; i < 300000; ++i) {
-    names.push_back(stems[i % stems.size()] + std::to_string((i * 7919) % 300000) + ".txt");
+  for (std::int64_t i = 0; i < 300000; ++i) {
+    names.push_back(stems[std::size_t(i) % stems.size()] + std::to_string((i * 7919) % 300000) +
+                    ".txt");
   }
   std::vector<std::string> sorted = names;
 
