@@ -30,9 +30,9 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-using kestrova::widgets::Guarded;
 namespace engine = kestrova::engine;
 namespace widgets = kestrova::widgets;
+using widgets::Guarded;
 
 // The heights the folder tree and the file list keep at the bottom of their
 // columns, whatever the window's height.
@@ -222,7 +222,7 @@ void TForm1::ApplyFontAndFrame() {
   // A title bar with the system menu and the close button only.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  setFont(kestrova::widgets::SongFont(12));
+  setFont(widgets::SongFont(12));
   kestrova::RegisterPictures();
   const QString icon = QStringLiteral(":/res/kestrova.png");
   if (QFile::exists(icon)) setWindowIcon(QIcon(icon));
@@ -354,11 +354,11 @@ void TForm1::TestButtonClick() {
     if (outcome.status != engine::RunStatus::Done) {
       // A conflict or a refusal: nothing was renamed and the window keeps its
       // state, so the run can start again at once with another setting.
-      kestrova::widgets::ShowErrorDialog(NameToText(outcome.message));
+      widgets::ShowErrorDialog(NameToText(outcome.message));
       GiveFocus(ControlToChange(outcome.status));
       return;
     }
-    if (!outcome.failures.empty()) kestrova::widgets::ShowErrorDialog(NameToText(outcome.message));
+    if (!outcome.failures.empty()) widgets::ShowErrorDialog(NameToText(outcome.message));
     // Reading a million names again takes a while too; the window stays alive.
     widgets::BusyWindow busy(this);
     ui->FileListBox1->rereadBetweenSteps([&busy] { busy.keepAlive(); });

@@ -47,7 +47,7 @@ void ProgressBar::ruleChanged(engine::ProgressRule::Change change) {
     return;
   }
   // A run's settings show with its first paint.
-  if (!stepped || !pacer_.StepIsDue()) return;
+  if (!stepped || !pacer_.IsDueNow()) return;
   show_rule();
   repaint();
   // A bar that cannot paint (hidden) would otherwise be due at every step.

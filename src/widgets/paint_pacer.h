@@ -18,8 +18,7 @@ class PaintPacer {
 
   explicit PaintPacer(std::chrono::nanoseconds paint_interval, Clock clock = CoarseNow);
 
-  // Called once per step: whether the paint interval has passed.
-  bool StepIsDue() { return IsDueNow(); }
+  // Whether the paint interval has passed; cheap enough to ask at every step.
   bool IsDueNow() const;
   // The bar has just painted: the interval starts over.
   void Painted();

@@ -22,7 +22,7 @@ class PacedSteps {
   // One step taking `length`; whether the pacer found a paint due.
   bool Step(nanoseconds length) {
     now += length;
-    return pacer.StepIsDue();
+    return pacer.IsDueNow();
   }
 };
 
