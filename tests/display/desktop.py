@@ -196,7 +196,7 @@ class Desktop:
             raise AssertionError(f"{command} failed: {done.stderr}")
         return done.stdout
 
-    def window(self, title):
+    def window(self, title, timeout=TIMEOUT):
         """The id of the shown window with this title, once it is there."""
         # xdotool's name search does not match UTF-8 titles; compare them here.
         def find():
@@ -204,7 +204,7 @@ class Desktop:
                 if self._run(["xdotool", "getwindowname", window], check=False).strip() == title:
                     return window
             return None
-        return wait_until(find, f"the window {title!r}")
+        return wait_until(find, f"the window {title!r}", timeout=timeout)
 
     def windows(self):
         """The program's shown X windows, popups (lists, menus) included."""

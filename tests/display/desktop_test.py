@@ -71,11 +71,23 @@ class RealDesktop(unittest.TestCase):
     def wait_for_long_run(desk):
         wait_until(lambda: desk.names() == LONG_RENAMED, "every file's new name", timeout=30)
 
+    @staticmethod
+    def ask_to_undo(desk):
+        # The last rename is on the disk before the window has read the folder
+        # again, and a key it gets meanwhile is discarded: the question comes
+        # once a Ctrl+Z reaches the window at rest.
+        def asked():
+            desk.keys("ctrl+z")
+            try:
+                return desk.window("Kestrova", timeout=2)
+            except AssertionError:
+                return None
+        wait_until(asked, "the undo's question", timeout=30)
+
     def start_long_undo(self, desk):
         self.start_long_run(desk)
         self.wait_for_long_run(desk)
-        desk.keys("ctrl+z")
-        desk.window("Kestrova")
+        self.ask_to_undo(desk)
         desk.keys("Return")
         wait_until(lambda: self.renamed(desk) < len(LONG), "the undo's first rename")
 
@@ -268,14 +280,12 @@ class RealDesktop(unittest.TestCase):
             desk.keys("Escape")
             desk.wait_for_names(RENAMED)
             # The extension box has the focus, its history emptied by the run.
-            desk.keys("ctrl+z")
-            desk.window("Kestrova")
+            self.ask_to_undo(desk)
             # Esc answers the question; the window's own Esc (help) stays out.
             desk.keys("Escape")
             wait_until(lambda: desk.active_title() == MAIN, "the main window back")
             self.assert_names_stay(desk, RENAMED)
-            desk.keys("ctrl+z")
-            desk.window("Kestrova")
+            self.ask_to_undo(desk)
             desk.keys("Return")
             desk.wait_for_names(FILES)
             wait_until(lambda: desk.active_title() == MAIN, "the main window back")
