@@ -13,7 +13,22 @@
 
 namespace kestrova::engine {
 
-enum class RenameError { None, TargetExists, NotFound, PermissionDenied, NameTooLong, Other };
+// Why a rename, or a journal's file, failed; each has one Chinese reason
+// (ReasonText), and only Other carries the system's own words.
+enum class RenameError {
+  None,
+  TargetExists,
+  NotFound,
+  PermissionDenied,
+  NameTooLong,
+  InvalidName,  // the file system refuses the name
+  InUse,        // another program holds the file
+  ReadOnly,     // the medium or file system is read-only
+  NoSpace,
+  NotAFolder,
+  SymbolicLink,
+  Other,
+};
 
 struct RenameResult {
   RenameError error = RenameError::None;
@@ -77,6 +92,8 @@ inline constexpr std::string_view kHiddenNameRefusedMessage =
 inline constexpr std::string_view kFolderChangedMessage =
     "文件夹已被移动或替换 ! 不能更名 ! 请刷新文件列表 ！";
 inline constexpr std::string_view kWidthRefusedMessage = "序号宽度不能大于 255 !";
+inline constexpr std::string_view kRepeatedNamesMessage =
+    "新文件名有重复 ! 不能更名 ! 请增大序号宽度 ！";
 inline constexpr std::int32_t kMaxWidth = 255;
 inline constexpr std::size_t kMaxReportedFailures = 20;
 
@@ -86,6 +103,7 @@ enum class RunStatus {
   IdentifierRefused,  // the identifier holds kRefusedInIdentifier; nothing renamed
   WidthRefused,       // the width is above kMaxWidth; nothing renamed
   HiddenNameRefused,  // the new names would start with "."; nothing renamed
+  NamesRepeat,        // two files would get one new name; nothing renamed
   FolderChanged,      // the folder's path leads elsewhere now; nothing renamed
   JournalRefused,     // the journal could not be written; nothing renamed
 };
@@ -131,11 +149,10 @@ class SelectedNames {
 // progress set-up, the request's width and start texts parsed (ConversionError
 // propagates from here, with the bar full), the refusals of the request (a
 // width above kMaxWidth, an identifier with "/" or NUL, new names starting
-// with "."), the refusal of a folder that has changed, the check pass and the
-// rename pass. With a journal, the plan is written between the two passes.
-// `progress` is set up first and stepped once per file and pass; whoever
-// shows it learns of that through the rule. Re-reading the file list
-// afterwards is the caller's.
+// with ".", two files given one new name), the refusal of a folder that has changed, the check pass
+// and the rename pass. With a journal, the plan is written between the two passes. `progress` is
+// set up first and stepped once per file and pass; whoever shows it learns of that through the
+// rule. Re-reading the file list afterwards is the caller's.
 RunOutcome RunRename(SelectedNames selected, const RunRequest& request, ProgressRule& progress,
                      FolderRenamer& folder, RunJournal* journal = nullptr);
 
