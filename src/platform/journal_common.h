@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,15 +36,20 @@ bool IsRunFileName(std::string_view name);
 std::vector<std::string> NewestFirst(std::vector<std::string> names);
 // The run files (newest first) that go when a run has finished.
 std::vector<std::string> BeyondKept(const std::vector<std::string>& newest_first);
+// An undo asked for while another undo of the same run goes on.
+inline constexpr std::string_view kUndoBusy = "撤销正在进行 ! 请稍后再试 ！";
 // The message of a run refused because its journal cannot be written.
 std::string Refused(const std::string& why);
+
+class Pacer;
 
 // The run's folder, opened for its undo.
 class RunFolder {
  public:
   virtual ~RunFolder() = default;
-  virtual engine::FolderView& View() = 0;
   virtual engine::FolderRenamer& Renamer() = 0;
+  // The folder's names as they are now, read whole (a step of the pacer a name).
+  virtual std::unique_ptr<engine::FolderView> ReadNames(Pacer& pacer) = 0;
   // Removes one name of a file that has another.
   virtual void RemoveName(const std::string& name) = 0;
 };
@@ -56,12 +62,21 @@ class JournalStore {
   virtual std::string FilePath(const std::string& name) const = 0;
   virtual std::vector<std::string> RunFiles() = 0;  // newest first
   virtual engine::JournalReading Read(const std::string& name, bool header_only) = 0;
+  // The file's last engine::kLastMarkBytes bytes (fewer when it is shorter);
+  // empty when it cannot be read.
+  virtual std::string ReadTail(const std::string& name) = 0;
   // Appends a record and flushes it; a problem, or empty.
   virtual std::string Append(const std::string& name, const std::string& record) = 0;
-  virtual bool ProcessIsGone(const engine::JournalRun& run) = 0;
-  // The run's folder when its path still leads to the folder it renamed in;
-  // otherwise null and `problem` says why.
+  // The run file locked as a run holds it while it renames; null when
+  // another process holds it (a run still going, or another undo).
+  virtual std::shared_ptr<const void> Lock(const std::string& name) = 0;
+  // Removes the run file when it is empty and nobody holds it: what a crash
+  // while the plan was written leaves.
+  virtual void RemoveIfEmpty(const std::string& name) = 0;
+  // The run's folder at `path`, when that still leads to the folder the run
+  // renamed in; otherwise null and `problem` says why.
   virtual std::unique_ptr<RunFolder> OpenRunFolder(const engine::JournalRun& run,
+                                                   const std::string& path,
                                                    std::string& problem) = 0;
 };
 
@@ -73,17 +88,36 @@ class Pacer {
   static constexpr std::chrono::milliseconds kInterval{50};
   explicit Pacer(const KeepAlive& keep_alive);
   void Step();
+  bool active() const { return static_cast<bool>(keep_alive_); }
 
  private:
   const KeepAlive& keep_alive_;
   std::chrono::steady_clock::time_point last_;
 };
 
-using SameFolder = std::function<bool(const engine::JournalRun& run)>;
+// Runs one blocking call (a flush to a slow disk) on a thread of its own
+// while this thread steps the pacer; the call's result.
+template <typename Call>
+auto KeptAlive(Pacer& pacer, Call call) {
+  if (!pacer.active()) return call();
+  auto done = std::async(std::launch::async, std::move(call));
+  while (done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) pacer.Step();
+  return done.get();
+}
 
-UndoOffer FindLastRun(JournalStore& store, const SameFolder& same_folder,
-                      const KeepAlive& keep_alive = {});
-UndoOffer FindCutShortRun(JournalStore& store);
+// The folder an undo was asked for, as the system sees it now.
+struct WantedFolder {
+  std::string path;
+  bool exists = true;
+  // Whether a run's header names this folder: by its path, or by the
+  // identity the folder had when the run renamed in it.
+  std::function<bool(const engine::JournalRun& run)> is_run_folder;
+};
+
+UndoOffer FindLastRun(JournalStore& store, const WantedFolder& folder,
+                      const KeepAlive& keep_alive = {},
+                      Planning planning = Planning::ReadTheFolderFirst);
+UndoOffer FindCutShortRun(JournalStore& store, const KeepAlive& keep_alive = {});
 UndoResult CarryOutUndo(JournalStore& store, const UndoOffer& offer,
                         const KeepAlive& keep_alive = {});
 std::string KeepNames(JournalStore& store, const UndoOffer& offer);

@@ -171,9 +171,13 @@ TEST_F(Undo, ARunCutShortIsOfferedWhileItsProcessIdLivesOn) {
 TEST_F(Undo, KeepingTheNamesOfARunCutShortStopsTheQuestion) {
   AddFiles(4);
   RunOnFolder(2);
-  const UndoOffer cut = platform::FindCutShortRun();
-  ASSERT_EQ(cut.state, UndoOffer::State::Ready);
-  EXPECT_EQ(platform::KeepNames(cut), "");
+  {
+    // An offer holds the run's journal while it lives, as the window's does
+    // while it asks.
+    const UndoOffer cut = platform::FindCutShortRun();
+    ASSERT_EQ(cut.state, UndoOffer::State::Ready);
+    EXPECT_EQ(platform::KeepNames(cut), "");
+  }
   EXPECT_EQ(platform::FindCutShortRun().state, UndoOffer::State::Nothing);
   // It can still be undone, by the rules of a run cut short.
   const UndoOffer later = platform::FindLastRun(folder_.string());
@@ -201,9 +205,11 @@ TEST_F(Undo, AnOldNameTakenAgainIsReportedAndBothFilesStay) {
   RunOnFolder();
   std::ofstream(folder_ / "photo 1.txt") << "someone else's";
   const Files after = Snapshot(folder_);
-  const UndoOffer offer = platform::FindLastRun(folder_.string());
-  ASSERT_EQ(offer.state, UndoOffer::State::Ready);
-  const platform::UndoResult result = platform::CarryOutUndo(offer);
+  const platform::UndoResult result = [&] {
+    const UndoOffer offer = platform::FindLastRun(folder_.string());
+    EXPECT_EQ(offer.state, UndoOffer::State::Ready);
+    return platform::CarryOutUndo(offer);
+  }();
   EXPECT_EQ(result.renamed_back, 2u);
   ASSERT_EQ(result.failures.size(), 1u);
   EXPECT_EQ(result.failures[0].old_name, "A-0000001.txt");
@@ -289,10 +295,18 @@ TEST_F(Undo, UnfitJournalsAreReportedAndNeverActedOn) {
   const std::string whole = Read(journal);
   const Files after = Snapshot(folder_);
 
+  // A journal whose header reads is this folder's and is told as unusable;
+  // one whose header does not read could be anyone's, and is passed over
+  // with a line that names it.
   const auto expect_refused = [&](const std::string& what) {
     const UndoOffer offer = platform::FindLastRun(folder_.string());
-    EXPECT_EQ(offer.state, UndoOffer::State::Problem) << what;
-    EXPECT_FALSE(offer.problem.empty()) << what;
+    EXPECT_NE(offer.state, UndoOffer::State::Ready) << what;
+    if (offer.state == UndoOffer::State::Problem) {
+      EXPECT_NE(offer.problem.find("无法使用"), std::string::npos) << what;
+    } else {
+      ASSERT_EQ(offer.passed_over.size(), 1u) << what;
+      EXPECT_NE(offer.passed_over[0].find(JournalFiles().at(0)), std::string::npos) << what;
+    }
     EXPECT_EQ(Snapshot(folder_), after) << what;
   };
   // Cut at every length short of the end record: each boundary and mid-record.
@@ -393,11 +407,12 @@ TEST_F(Undo, RunKilledMidwayIsUndoneByTheProgram) {
   ASSERT_EQ(pipe(ready), 0);
   const pid_t child = fork();
   if (child == 0) {
-    // Tells the parent once the first thousand renames are done, and goes on.
+    // Tells the parent once the first thousand renames are done, and goes on:
+    // a rename's step comes before it, so the step after the thousandth.
     int steps = 0;
     engine::ProgressRule progress([&, fd = ready[1]](engine::ProgressRule::Change change) {
       if (change == engine::ProgressRule::Change::Step &&
-          ++steps == static_cast<int>(kFiles) + 1000) {
+          ++steps == static_cast<int>(kFiles) + 1001) {
         (void)!write(fd, "x", 1);
       }
     });
@@ -414,11 +429,13 @@ TEST_F(Undo, RunKilledMidwayIsUndoneByTheProgram) {
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFSIGNALED(status));
-  const UndoOffer cut = platform::FindCutShortRun();
-  ASSERT_EQ(cut.state, UndoOffer::State::Ready) << "the run was not cut short";
-  EXPECT_FALSE(cut.run.finished);
-  EXPECT_GE(cut.plan.renames_back, 1000u);
-  EXPECT_LT(cut.plan.renames_back, kFiles);
+  {
+    const UndoOffer cut = platform::FindCutShortRun();
+    ASSERT_EQ(cut.state, UndoOffer::State::Ready) << "the run was not cut short";
+    EXPECT_FALSE(cut.run.finished);
+    EXPECT_GE(cut.plan.renames_back, 1000u);
+    EXPECT_LT(cut.plan.renames_back, kFiles);
+  }
 
   const CommandResult result = Kestrova("--undo '" + folder_.string() + "'");
   EXPECT_EQ(result.status, 0) << result.output;
