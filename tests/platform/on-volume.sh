@@ -64,9 +64,15 @@ esac
 
 work=$(mktemp -d /var/tmp/kestrova-volume.XXXXXX)
 loop=""
+child=""
 cleanup() {
+  if [ -n "$child" ]; then
+    kill "$child" 2>/dev/null || true
+    wait "$child" 2>/dev/null || true
+  fi
+  # A driver that hangs is let go of, not waited for.
   if mountpoint -q "$work/mnt" 2>/dev/null; then
-    umount "$work/mnt" 2>/dev/null || umount -l "$work/mnt" 2>/dev/null || true
+    timeout 20 umount "$work/mnt" 2>/dev/null || umount -l "$work/mnt" 2>/dev/null || true
   fi
   if [ -n "$loop" ]; then losetup -d "$loop" 2>/dev/null || true; fi
   rm -rf "$work"
@@ -171,12 +177,25 @@ if [ -n "${KESTROVA_PROGRAM:-}" ]; then
 fi
 
 # Each program's time is bounded, so that a hung driver still leaves time
-# to take the volume down.
+# to take the volume down. It runs in the background, so that a signal to
+# this script is handled at once rather than when the program ends.
 run() {
   program=$(stage "$1")
   shift
-  as_user env TMPDIR="$volume" XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime" \
+  set -- env TMPDIR="$volume" XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime" \
     timeout -k 5 "${KESTROVA_VOLUME_TIMEOUT:-120}" "$program" "$@"
+  # Started here, not in a function, so that the process signalled is timeout,
+  # which passes the signal on to the program.
+  if [ "$user" = root ]; then
+    "$@" &
+  else
+    setpriv --reuid="$uid" --regid="$gid" --clear-groups "$@" &
+  fi
+  child=$!
+  ran=0
+  wait "$child" || ran=$?
+  child=""
+  return $ran
 }
 status=0
 command=""
