@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -28,6 +29,7 @@
 #include "platform/listed_folder.h"
 #include "platform/listing.h"
 #include "platform/renamer.h"
+#include "support/stopping_renamer.h"
 #include "support/temp_folder.h"
 
 namespace kestrova {
@@ -36,7 +38,9 @@ namespace {
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
 using platform::UndoOffer;
+using testing::CutShort;
 using testing::Snapshot;
+using testing::StoppingRenamer;
 using testing::TempFolder;
 
 constexpr std::string_view kRepeatedNamesMessage = "新文件名有重复 ! 不能更名 ! 请增大序号宽度 ！";
@@ -113,17 +117,24 @@ class OnAVolume : public ::testing::Test {
 
   // A run as the window makes it: the folder listed and sorted for display,
   // its files of the request's extension chosen, the journal written.
-  engine::RunOutcome Run(const engine::RunRequest& request) {
+  // `stop_after` ends it after that many renames, as a kill would.
+  engine::RunOutcome Run(const engine::RunRequest& request,
+                         std::optional<std::size_t> stop_after = {}) {
     const auto listed = platform::ListedFolder::Open(folder_.path());
     platform::ListingResult listing = platform::ListFolder(*listed);
     EXPECT_TRUE(listing.ok()) << listing.error;
     platform::SortForDisplay(listing.listing.files);
     const std::vector<std::string> chosen =
         engine::SelectByExtension(listing.listing.files, request.extension);
-    const auto renamer = platform::MakeNoReplaceRenamer(listed);
+    std::unique_ptr<engine::FolderRenamer> renamer = platform::MakeNoReplaceRenamer(listed);
+    if (stop_after) renamer = std::make_unique<StoppingRenamer>(std::move(renamer), *stop_after);
     const auto journal = platform::MakeRunJournal(listed);
     engine::ProgressRule progress;
-    return engine::RunRename(chosen, request, progress, *renamer, journal.get());
+    try {
+      return engine::RunRename(chosen, request, progress, *renamer, journal.get());
+    } catch (const CutShort&) {
+      return {};
+    }
   }
 
   // Undoes the last run in the folder, which renamed `renamed` files, and
@@ -173,11 +184,15 @@ class UndoOnAVolume : public OnAVolume, public ::testing::WithParamInterface<Und
 // A camera's IMG_001.JPG ... IMG_005.JPG numbered from 0 with the extension
 // typed in lower case: each new name but the first is the next file's old
 // name in another case, which a folder that ignores case takes for that file.
+const engine::RunRequest kCameraRenumber{
+    .extension = "jpg", .identifier = "IMG_", .width = "3", .start = "0"};
+const std::vector<std::string> kCameraFiles = {"IMG_001.JPG", "IMG_002.JPG", "IMG_003.JPG",
+                                               "IMG_004.JPG", "IMG_005.JPG"};
+
 TEST_P(UndoOnAVolume, CameraRenumberComesBackWhole) {
-  AddFiles({"IMG_001.JPG", "IMG_002.JPG", "IMG_003.JPG", "IMG_004.JPG", "IMG_005.JPG"});
+  AddFiles(kCameraFiles);
   const Files before = folder_.Snapshot();
-  const engine::RunOutcome outcome =
-      Run({.extension = "jpg", .identifier = "IMG_", .width = "3", .start = "0"});
+  const engine::RunOutcome outcome = Run(kCameraRenumber);
   ASSERT_EQ(outcome.status, engine::RunStatus::Done) << outcome.message;
   EXPECT_TRUE(outcome.failures.empty()) << outcome.message;
   const Files renumbered = {{"IMG_000.jpg", "file:file IMG_001.JPG"},
@@ -189,6 +204,20 @@ TEST_P(UndoOnAVolume, CameraRenumberComesBackWhole) {
 
   ExpectWholeUndo(GetParam(), 5);
   EXPECT_EQ(folder_.Snapshot(), before);
+}
+
+// The same run ended after k renames, as a kill or a pulled card ends it:
+// the k renamed files come back, the others were never touched.
+TEST_P(UndoOnAVolume, CameraRenumberCutShortComesBackWhole) {
+  AddFiles(kCameraFiles);
+  const Files before = folder_.Snapshot();
+  for (const std::size_t k : {1u, 3u}) {
+    SCOPED_TRACE("cut short after " + std::to_string(k) + " renames");
+    Run(kCameraRenumber, k);
+    ASSERT_NE(folder_.Snapshot(), before);
+    ExpectWholeUndo(GetParam(), k);
+    ASSERT_EQ(folder_.Snapshot(), before);
+  }
 }
 
 // A file of a run, its new name, and whether that name is taken where case
