@@ -162,14 +162,31 @@ as_user() {
 # A clone in a private folder (mktemp -d, a home) is closed to nobody: the
 # programs are then copied where it can run them.
 stage() {
-  if as_user test -x "$1"; then
-    echo "$1"
+  found=""
+  case $1 in
+    */*) [ -x "$1" ] && found=$1 ;;
+    *)
+      # The file, not a builtin of this shell of the same name.
+      for dir in $(echo "$PATH" | tr ':' ' '); do
+        if [ -x "$dir/$1" ]; then
+          found=$dir/$1
+          break
+        fi
+      done
+      ;;
+  esac
+  if [ -z "$found" ]; then
+    echo "on-volume.sh: no program $1" >&2
+    return 1
+  fi
+  if as_user test -x "$found"; then
+    echo "$found"
     return
   fi
   mkdir -p "$work/programs"
   chmod 755 "$work/programs"
-  cp "$1" "$work/programs/"
-  echo "$work/programs/$(basename "$1")"
+  cp "$found" "$work/programs/"
+  echo "$work/programs/$(basename "$found")"
 }
 if [ -n "${KESTROVA_PROGRAM:-}" ]; then
   KESTROVA_PROGRAM=$(stage "$KESTROVA_PROGRAM")
@@ -180,12 +197,12 @@ fi
 # to take the volume down. It runs in the background, so that a signal to
 # this script is handled at once rather than when the program ends.
 run() {
-  program=$(stage "$1")
+  program=$(stage "$1") || return 1
   shift
   set -- env TMPDIR="$volume" XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime" \
     timeout -k 5 "${KESTROVA_VOLUME_TIMEOUT:-120}" "$program" "$@"
-  # Started here, not in a function, so that the process signalled is timeout,
-  # which passes the signal on to the program.
+  # Started as a plain command, not through as_user, so that the process
+  # signalled is timeout itself, which passes the signal on to the program.
   if [ "$user" = root ]; then
     "$@" &
   else
