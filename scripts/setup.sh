@@ -22,6 +22,9 @@ packages=(
   bindfs fuse3
   # an ext4 image on a loop device for the platform tests
   e2fsprogs
+  # FAT and exFAT volumes, as camera cards and USB sticks are, through
+  # Debian's FUSE drivers and the kernel's
+  dosfstools exfatprogs fusefat exfat-fuse
 )
 for extra in "$@"; do
   case "$extra" in
