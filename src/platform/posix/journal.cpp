@@ -315,23 +315,6 @@ class PosixStore final : public journal::JournalStore {
   const StateFolder& state_;
 };
 
-// The plan as the journal encodes it, a step of the pacer a name: composing
-// a million names takes a while too.
-class PacedPlan final : public engine::RunPlan {
- public:
-  PacedPlan(engine::RunPlan& plan, journal::Pacer& pacer) : plan_(plan), pacer_(pacer) {}
-  std::size_t size() const override { return plan_.size(); }
-  const std::string& OldName(std::size_t index) override {
-    pacer_.Step();
-    return plan_.OldName(index);
-  }
-  const std::string& NewName(std::size_t index) override { return plan_.NewName(index); }
-
- private:
-  engine::RunPlan& plan_;
-  journal::Pacer& pacer_;
-};
-
 class JournalWriter final : public engine::RunJournal {
  public:
   JournalWriter(std::shared_ptr<const ListedFolder> folder, KeepAlive keep_alive)
@@ -358,7 +341,7 @@ class JournalWriter final : public engine::RunJournal {
 
     journal::Pacer pacer(keep_alive_);
     std::string bytes;
-    PacedPlan paced(plan, pacer);
+    journal::PacedPlan paced(plan, pacer);
     engine::EncodePlan(bytes, header, paced);
     // Never through a link, never over a file that is there.
     file_ = UniqueFd(

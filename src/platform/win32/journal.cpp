@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <string_view>
+#include <unordered_set>
 
 #include "platform/journal_common.h"
 #include "platform/paths.h"
@@ -183,7 +184,8 @@ engine::JournalReading ReadRunFile(const StateFolder& state, const std::string& 
     bytes.append(buffer, got);
     if (header_only && bytes.size() >= kHeaderReadLimit) break;
   }
-  return engine::DecodeJournal(bytes, header_only);
+  // Windows reads "\\" and ":" in a name as a folder or a stream.
+  return engine::DecodeJournal(bytes, header_only, "\\:");
 }
 
 std::string AppendMark(const StateFolder& state, const std::string& name,
@@ -208,89 +210,128 @@ std::int64_t NowNs() {
       .count();
 }
 
-bool ProcessIsGone(const engine::JournalRun& run) {
-  if (run.pid <= 0 || run.pid > std::numeric_limits<DWORD>::max()) return true;
-  const HANDLE opened =
-      OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(run.pid));
-  // No such process; any other refusal (access denied) is a process that runs.
-  if (opened == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
-  const UniqueHandle process(opened);
-  if (WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) return true;
-  // A process started after the plan was written only has the number again.
-  FILETIME created{}, exited{}, kernel{}, user{};
-  if (!GetProcessTimes(process.get(), &created, &exited, &kernel, &user)) return false;
-  constexpr std::uint64_t kEpochIn100ns = 116444736000000000ull;  // 1601 to 1970
-  const std::uint64_t since_1601 =
-      (std::uint64_t(created.dwHighDateTime) << 32) | created.dwLowDateTime;
-  return since_1601 > kEpochIn100ns &&
-         std::int64_t((since_1601 - kEpochIn100ns) * 100) > run.time_ns;
+// The region a run locks while it renames and an undo while it undoes: far
+// past any journal's data, so that the lock never stands in a reader's way.
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+
+bool LockRun(HANDLE file) {
+  OVERLAPPED where{};
+  where.OffsetHigh = kLockOffsetHigh;
+  return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where);
 }
 
-// The folder's files by name. Letter case does not tell two names apart on
-// Windows, but the journal's names are exact: a name found only under
-// another case (or as a short name) is not the journal's name, so that two
-// names differing only in case are never taken for one file under both
-// names (the undo would then remove the one name it has).
-class FolderByPath final : public engine::FolderView {
+std::string ReadTail(const StateFolder& state, const std::string& name) {
+  std::string problem;
+  const UniqueHandle file = OpenRunFile(state, name, GENERIC_READ, problem);
+  LARGE_INTEGER size{};
+  if (!file || !GetFileSizeEx(file.get(), &size)) return {};
+  const auto length = static_cast<std::size_t>(size.QuadPart);
+  std::string tail(std::min(length, engine::kLastMarkBytes), '\0');
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(length - tail.size());
+  DWORD got = 0;
+  if (!SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN) ||
+      !ReadFile(file.get(), tail.data(), DWORD(tail.size()), &got, nullptr) || got != tail.size())
+    return {};
+  return tail;
+}
+
+std::shared_ptr<const void> LockRunFile(const StateFolder& state, const std::string& name) {
+  std::string problem;
+  auto file = std::make_shared<UniqueHandle>(OpenRunFile(state, name, GENERIC_READ, problem));
+  // A file that cannot be opened cannot be read either, which is told then.
+  if (!*file) return file;
+  if (LockRun(file->get())) return file;
+  return GetLastError() == ERROR_LOCK_VIOLATION ? nullptr : file;
+}
+
+void RemoveIfEmpty(const StateFolder& state, const std::string& name) {
+  {
+    std::string problem;
+    const UniqueHandle file = OpenRunFile(state, name, GENERIC_READ, problem);
+    LARGE_INTEGER size{};
+    if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart != 0 || !LockRun(file.get()))
+      return;
+  }
+  DeleteFileW(Wide(state.FilePath(name)).c_str());
+}
+
+// The folder's names exactly as listed. Letter case does not tell two names
+// apart on Windows, but the journal's names are exact: a name found only
+// under another case (or as a short name) is not the journal's name.
+class ExactNames final : public engine::FolderView {
  public:
-  explicit FolderByPath(std::string path) : path_(std::move(path)) {}
-  std::optional<engine::FileId> Find(const std::string& name) override {
-    if (name.empty() ||
-        name.find_first_of(std::string_view("\\/:*?\"<>|\0", 10)) != std::string::npos)
-      return std::nullopt;
-    const std::string path = JoinPath(path_, name);
+  explicit ExactNames(std::string path) : path_(std::move(path)) {}
+
+  void Read(journal::Pacer& pacer) {
     WIN32_FIND_DATAW data{};
-    const HANDLE find = FindFirstFileExW(Wide(path).c_str(), FindExInfoBasic, &data,
-                                         FindExSearchNameMatch, nullptr, 0);
-    if (find == INVALID_HANDLE_VALUE) return std::nullopt;
+    const HANDLE find = FindFirstFileExW(Wide(JoinPath(path_, "*")).c_str(), FindExInfoBasic, &data,
+                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+      pacer.Step();
+      names_.insert(Narrow(data.cFileName));
+    } while (FindNextFileW(find, &data));
     FindClose(find);
-    if (Narrow(data.cFileName) != name) return std::nullopt;
-    const UniqueHandle file =
-        OpenEntry(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-    BY_HANDLE_FILE_INFORMATION info{};
-    // A file there whose identity cannot be read is like no other file.
-    if (!file || !GetFileInformationByHandle(file.get(), &info))
-      return engine::FileId{std::numeric_limits<std::uint64_t>::max(), ++unknown_};
-    return engine::FileId{info.dwVolumeSerialNumber,
-                          (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  }
+
+  bool Has(const std::string& name) override { return names_.contains(name); }
+  bool AreLinksOfOneFile(const std::string& a, const std::string& b) override {
+    if (a == b) return false;
+    BY_HANDLE_FILE_INFORMATION first{}, second{};
+    return Identify(a, first) && Identify(b, second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow && first.nNumberOfLinks >= 2 &&
+           (first.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  }
+  void Move(const std::string& from, const std::string* to) override {
+    names_.erase(from);
+    if (to) names_.insert(*to);
   }
 
  private:
+  bool Identify(const std::string& name, BY_HANDLE_FILE_INFORMATION& info) {
+    const UniqueHandle file =
+        OpenEntry(JoinPath(path_, name), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    return file && GetFileInformationByHandle(file.get(), &info);
+  }
+
   std::string path_;
-  std::uint64_t unknown_ = 0;
+  std::unordered_set<std::string> names_;
 };
 
 class Win32RunFolder final : public journal::RunFolder {
  public:
   explicit Win32RunFolder(std::shared_ptr<const ListedFolder> folder)
-      : folder_(std::move(folder)),
-        view_(folder_->path()),
-        renamer_(MakeNoReplaceRenamer(folder_)) {}
-  engine::FolderView& View() override { return view_; }
+      : folder_(std::move(folder)), renamer_(MakeNoReplaceRenamer(folder_)) {}
   engine::FolderRenamer& Renamer() override { return *renamer_; }
+  std::unique_ptr<engine::FolderView> ReadNames(journal::Pacer& pacer) override {
+    auto names = std::make_unique<ExactNames>(folder_->path());
+    names->Read(pacer);
+    return names;
+  }
   void RemoveName(const std::string& name) override {
     DeleteFileW(Wide(JoinPath(folder_->path(), name)).c_str());
   }
 
  private:
   std::shared_ptr<const ListedFolder> folder_;
-  FolderByPath view_;
   std::unique_ptr<engine::FolderRenamer> renamer_;
 };
 
-// The run's folder, when its path still leads to the folder the run renamed in.
+// The run's folder at `path`, when that leads to the folder the run renamed in.
 std::shared_ptr<const ListedFolder> OpenRunFolder(const engine::JournalRun& run,
-                                                  std::string& problem) {
-  auto folder = ListedFolder::Open(run.folder);
+                                                  const std::string& path, std::string& problem) {
+  auto folder = ListedFolder::Open(path);
   if (!folder->ok()) {
     const DWORD error = DWORD(folder->error());
-    problem = IsNotFound(error)
-                  ? "文件夹 " + Quoted(run.folder) + " 已不存在，无法撤销。未改动任何文件。"
-                  : "无法打开文件夹 " + Quoted(run.folder) + "：" + SystemReason(error) +
-                        "。未改动任何文件。";
+    problem = IsNotFound(error) ? "文件夹 " + Quoted(path) + " 已不存在，无法撤销。未改动任何文件。"
+                                : "无法打开文件夹 " + Quoted(path) + "：" + SystemReason(error) +
+                                      "。未改动任何文件。";
   } else if (folder->volume_serial() != run.folder_device ||
              folder->file_index() != run.folder_inode || !folder->IsStillAtItsPath()) {
-    problem = "文件夹 " + Quoted(run.folder) + " 已被移动或替换，无法撤销。未改动任何文件。";
+    problem = "文件夹 " + Quoted(path) + " 已被移动或替换，无法撤销。未改动任何文件。";
   }
   return problem.empty() ? folder : nullptr;
 }
@@ -303,15 +344,20 @@ class Win32Store final : public journal::JournalStore {
   engine::JournalReading Read(const std::string& name, bool header_only) override {
     return ReadRunFile(state_, name, header_only);
   }
+  std::string ReadTail(const std::string& name) override {
+    return platform::ReadTail(state_, name);
+  }
   std::string Append(const std::string& name, const std::string& record) override {
     return AppendMark(state_, name, record);
   }
-  bool ProcessIsGone(const engine::JournalRun& run) override {
-    return platform::ProcessIsGone(run);
+  std::shared_ptr<const void> Lock(const std::string& name) override {
+    return LockRunFile(state_, name);
   }
+  void RemoveIfEmpty(const std::string& name) override { platform::RemoveIfEmpty(state_, name); }
   std::unique_ptr<journal::RunFolder> OpenRunFolder(const engine::JournalRun& run,
+                                                    const std::string& path,
                                                     std::string& problem) override {
-    auto folder = platform::OpenRunFolder(run, problem);
+    auto folder = platform::OpenRunFolder(run, path, problem);
     if (!folder) return nullptr;
     return std::make_unique<Win32RunFolder>(std::move(folder));
   }
@@ -322,7 +368,8 @@ class Win32Store final : public journal::JournalStore {
 
 class JournalWriter final : public engine::RunJournal {
  public:
-  explicit JournalWriter(std::shared_ptr<const ListedFolder> folder) : folder_(std::move(folder)) {}
+  JournalWriter(std::shared_ptr<const ListedFolder> folder, KeepAlive keep_alive)
+      : folder_(std::move(folder)), keep_alive_(std::move(keep_alive)) {}
 
   std::optional<std::string> Begin(engine::RunPlan& plan) override {
     if (!folder_ || !folder_->ok()) return Refused("文件夹无法打开");
@@ -336,17 +383,25 @@ class JournalWriter final : public engine::RunJournal {
     header.pid = GetCurrentProcessId();
     name_ = journal::RunFileName(header.time_ns, header.pid);
 
+    journal::Pacer pacer(keep_alive_);
     std::string bytes;
-    engine::EncodePlan(bytes, header, plan);
+    journal::PacedPlan paced(plan, pacer);
+    engine::EncodePlan(bytes, header, paced);
     const std::string path = state_.FilePath(name_);
     // Never through a link, never over a file that is there.
     file_ = UniqueHandle(
         CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file_) return Refused(Quoted(path) + "：" + SystemReason(GetLastError()));
-    // The plan is on the disk before any rename.
-    if (!WriteAll(file_.get(), bytes) || !FlushFileBuffers(file_.get())) {
-      const DWORD error = GetLastError();
+    // Held until the run ends: while it is, the run is still going, and no
+    // undo may start on it.
+    LockRun(file_.get());
+    // The plan is on the disk before any rename. A slow disk takes its time
+    // over that; the window stays alive.
+    const DWORD error = journal::KeptAlive(pacer, [&]() -> DWORD {
+      return WriteAll(file_.get(), bytes) && FlushFileBuffers(file_.get()) ? 0 : GetLastError();
+    });
+    if (error != 0) {
       file_ = UniqueHandle();
       DeleteFileW(Wide(path).c_str());
       return Refused(Quoted(path) + "：" + SystemReason(error));
@@ -369,6 +424,7 @@ class JournalWriter final : public engine::RunJournal {
 
  private:
   std::shared_ptr<const ListedFolder> folder_;
+  KeepAlive keep_alive_;
   StateFolder state_;
   std::string name_;
   UniqueHandle file_;
@@ -381,39 +437,48 @@ std::string JournalFolderPath() {
   return base.empty() ? std::string() : JoinPath(JoinPath(base, "Kestrova"), "journal");
 }
 
-std::unique_ptr<engine::RunJournal> MakeRunJournal(std::shared_ptr<const ListedFolder> folder) {
-  return std::make_unique<JournalWriter>(std::move(folder));
+std::unique_ptr<engine::RunJournal> MakeRunJournal(std::shared_ptr<const ListedFolder> folder,
+                                                   KeepAlive keep_alive) {
+  return std::make_unique<JournalWriter>(std::move(folder), std::move(keep_alive));
 }
 
-UndoOffer FindLastRun(const std::string& folder, const KeepAlive& keep_alive) {
+UndoOffer FindLastRun(const std::string& folder, const KeepAlive& keep_alive, Planning planning) {
   UndoOffer none;
+  const DWORD attributes = GetFileAttributesW(Wide(folder).c_str());
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES || !IsNotFound(GetLastError());
   const StateFolder state = OpenStateFolder(false);
-  if (state.absent) return none;
-  if (!state.ok()) {
-    none.state = UndoOffer::State::Problem;
-    none.problem = "无法读取撤销记录：" + state.problem;
+  if (state.absent || !state.ok()) {
+    if (!state.absent) {
+      none.state = UndoOffer::State::Problem;
+      none.problem = "无法读取撤销记录：" + state.problem;
+    } else if (!exists) {
+      none.state = UndoOffer::State::Problem;
+      none.problem = "文件夹 " + Quoted(folder) + " 不存在。";
+    }
     return none;
   }
-  // The same path (letter case aside), or the same folder by another path.
+  // The same path (letter case aside), or the folder itself wherever it has
+  // been moved since.
   const auto wanted = ListedFolder::Open(folder);
   Win32Store store(state);
-  return journal::FindLastRun(
-      store,
-      [&](const engine::JournalRun& run) {
-        if (SamePath(NormalisedFolder(folder), NormalisedFolder(run.folder))) return true;
-        if (!wanted->ok()) return false;
-        const auto theirs = ListedFolder::Open(run.folder);
-        return theirs->ok() && theirs->volume_serial() == wanted->volume_serial() &&
-               theirs->file_index() == wanted->file_index();
-      },
-      keep_alive);
+  const journal::WantedFolder wanted_folder{
+      .path = folder,
+      .exists = exists,
+      .is_run_folder =
+          [&](const engine::JournalRun& run) {
+            if (SamePath(NormalisedFolder(folder), NormalisedFolder(run.folder))) return true;
+            return wanted->ok() && run.folder_device == wanted->volume_serial() &&
+                   run.folder_inode == wanted->file_index();
+          },
+  };
+  return journal::FindLastRun(store, wanted_folder, keep_alive, planning);
 }
 
-UndoOffer FindCutShortRun() {
+UndoOffer FindCutShortRun(const KeepAlive& keep_alive) {
   const StateFolder state = OpenStateFolder(false);
   if (!state.ok()) return {};
   Win32Store store(state);
-  return journal::FindCutShortRun(store);
+  return journal::FindCutShortRun(store, keep_alive);
 }
 
 UndoResult CarryOutUndo(const UndoOffer& offer, const KeepAlive& keep_alive) {
