@@ -276,8 +276,8 @@ JournalReading DecodeJournal(std::string_view bytes, bool header_only,
       return Damaged(std::move(reading), "更名记录有误 (bad rename record)");
     run.renames.push_back(std::move(rename));
   }
-  if (std::string problem = CheckNames(run.renames, refused_in_names); !problem.empty())
-    return Damaged(std::move(reading), std::move(problem));
+  if (std::string bad_names = CheckNames(run.renames, refused_in_names); !bad_names.empty())
+    return Damaged(std::move(reading), std::move(bad_names));
 
   // What a run and an undo append: failures, then a finished record, then an
   // undone record. The plan before them was flushed whole; a mark torn by a
