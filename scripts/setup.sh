@@ -55,9 +55,9 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 # An updater may hold the package manager for minutes: wait for it (up to a
-# quarter of an hour) rather than fail at once. apt-get waits for dpkg's lock
-# itself; for the lock on the package lists, which apt-get update takes, it
-# does not, so an update refused while another holds that lock is tried again.
+# quarter of an hour) rather than fail at once. The option makes apt-get wait
+# for dpkg's lock, but apt-get update fails at once on the package lists' lock,
+# so an update refused while another process holds that lock is tried again.
 lock_timeout=900
 apt_get() { "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=$lock_timeout "$@"; }
 lists_lock_held() {
