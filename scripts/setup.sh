@@ -61,7 +61,8 @@ export DEBIAN_FRONTEND=noninteractive
 lock_timeout=900
 apt_get() { "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=$lock_timeout "$@"; }
 lists_lock_held() {
-  "${sudo[@]}" lslocks --noheadings --output PATH | grep -qxF /var/lib/apt/lists/lock
+  # grep reads the whole list (no -q), so lslocks never dies of a closed pipe.
+  "${sudo[@]}" lslocks --noheadings --output PATH | grep -xF /var/lib/apt/lists/lock >/dev/null
 }
 until apt_get update -qq; do
   if ((SECONDS >= lock_timeout)) || ! lists_lock_held; then
