@@ -18,8 +18,12 @@ function(kestrova_add_test name)
   # The journals of the runs tests make stay out of the developer's own.
   set(state_dir "${CMAKE_CURRENT_BINARY_DIR}/${name}-state")
   file(CHMOD "${runtime_dir}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  # A parameterised case is named by its row alone (RowName()): the value
+  # that GoogleTest prints beside it holds the bytes of the row, pointers
+  # included, so a name with it would change from build to build.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
+    NO_PRETTY_VALUES
     PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=zh_CN.UTF-8;LC_ALL=;LANGUAGE=;XDG_RUNTIME_DIR=${runtime_dir};XDG_STATE_HOME=${state_dir}"
       TIMEOUT 300)
