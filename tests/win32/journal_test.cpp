@@ -83,6 +83,11 @@ std::int64_t NowNs() {
       .count();
 }
 
+bool UnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 class Win32Journal : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -197,27 +202,35 @@ TEST_F(Win32Journal, KeepsChineseNamesExactlyAndUndoesACompleteRun) {
   EXPECT_EQ(FindLastRun(folder_.path()).state, UndoOffer::State::Nothing);
 }
 
-// A run cut short after k renames: while its process runs it is not offered;
-// once the process is gone it is, and exactly its k renames go back.
+// A run cut short after k renames: while its journal is held, as the run
+// holds it until it ends, it is not offered; once the run is gone it is, and
+// exactly its k renames go back.
 TEST_F(Win32Journal, RunCutShortIsOfferedOnceItsProcessIsGoneAndUndone) {
   AddFiles(6);
   const Files before = Snapshot();
   for (const std::size_t k : {1u, 4u}) {
     SCOPED_TRACE("k = " + std::to_string(k));
-    RunOnFolder(k);
-    ASSERT_NE(Snapshot(), before);
-    EXPECT_EQ(FindCutShortRun().state, UndoOffer::State::Nothing);
-    const UndoOffer going = FindLastRun(folder_.path());
-    EXPECT_EQ(going.state, UndoOffer::State::Problem);
-    EXPECT_NE(going.problem.find("仍在进行"), std::string::npos) << going.problem;
-
-    HandToADeadProcess();
-    const UndoOffer cut = FindCutShortRun();
-    ASSERT_EQ(cut.state, UndoOffer::State::Ready) << cut.problem;
-    EXPECT_EQ(cut.plan.renames_back, k);
-    EXPECT_TRUE(cut.plan.skipped.empty());
-    const UndoResult result = CarryOutUndo(cut);
-    EXPECT_EQ(result.renamed_back, k);
+    {
+      const auto listed = ListedFolder::Open(folder_.path());
+      StoppingRenamer renamer(MakeNoReplaceRenamer(listed), k);
+      const auto journal = MakeRunJournal(listed);
+      engine::ProgressRule progress;
+      EXPECT_THROW(engine::RunRename(Names(), kRequest, progress, renamer, journal.get()),
+                   CutShort);
+      ASSERT_NE(Snapshot(), before);
+      EXPECT_EQ(FindCutShortRun().state, UndoOffer::State::Nothing);
+      const UndoOffer going = FindLastRun(folder_.path());
+      EXPECT_EQ(going.state, UndoOffer::State::Problem);
+      EXPECT_NE(going.problem.find("仍在进行"), std::string::npos) << going.problem;
+    }
+    {
+      const UndoOffer cut = FindCutShortRun();
+      ASSERT_EQ(cut.state, UndoOffer::State::Ready) << cut.problem;
+      EXPECT_EQ(cut.plan.renames_back, k);
+      EXPECT_TRUE(cut.plan.skipped.empty());
+      const UndoResult result = CarryOutUndo(cut);
+      EXPECT_EQ(result.renamed_back, k);
+    }
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(FindCutShortRun().state, UndoOffer::State::Nothing);
   }
@@ -226,10 +239,12 @@ TEST_F(Win32Journal, RunCutShortIsOfferedOnceItsProcessIsGoneAndUndone) {
 TEST_F(Win32Journal, KeepingTheNamesOfARunCutShortStopsTheQuestion) {
   AddFiles(3);
   RunOnFolder(2);
-  HandToADeadProcess();
-  const UndoOffer cut = FindCutShortRun();
-  ASSERT_EQ(cut.state, UndoOffer::State::Ready) << cut.problem;
-  EXPECT_EQ(KeepNames(cut), "");
+  {
+    // An offer holds the run's journal while it lives, as the window's does while it asks.
+    const UndoOffer cut = FindCutShortRun();
+    ASSERT_EQ(cut.state, UndoOffer::State::Ready) << cut.problem;
+    EXPECT_EQ(KeepNames(cut), "");
+  }
   EXPECT_EQ(FindCutShortRun().state, UndoOffer::State::Nothing);
   EXPECT_EQ(FindLastRun(folder_.path()).plan.renames_back, 2u);
 }
@@ -255,6 +270,10 @@ TEST_F(Win32Journal, AnOldNameTakenAgainIsReportedAndBothFilesStay) {
 // As a kill between making the new name a hard link and removing the old
 // one would leave it: the file under both names loses only the new one.
 TEST_F(Win32Journal, AFileUnderBothNamesLosesOnlyTheNewOne) {
+  // Windows refuses to move one link of a file onto another and counts its
+  // links; Wine does as POSIX rename does (nothing, and success) and counts none.
+  if (UnderWine())
+    GTEST_SKIP() << "Wine neither refuses a link moved onto its twin nor counts links";
   AddFiles(3);
   const Files before = Snapshot();
   RunOnFolder(1);
