@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <thread>
 
 #include "engine/journal.h"
 #include "support/row_name.h"
@@ -273,6 +274,42 @@ TEST_F(UndoTrust, ARunIsUndoneFromWhereItsFolderWasMoved) {
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_NE(result.output.find("已改回 3 个文件"), std::string::npos) << result.output;
   EXPECT_EQ(Snapshot(moved), before);
+}
+
+// A plan whose names come slowly, as a million of them do.
+class SlowPlan final : public engine::RunPlan {
+ public:
+  explicit SlowPlan(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+      renames_.push_back(
+          {"photo " + std::to_string(i) + ".txt", "A-" + std::to_string(i) + ".txt"});
+  }
+  std::size_t size() const override { return renames_.size(); }
+  const std::string& OldName(std::size_t i) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return renames_[i].old_name;
+  }
+  const std::string& NewName(std::size_t i) override { return renames_[i].new_name; }
+
+ private:
+  std::vector<engine::PlannedRename> renames_;
+};
+
+// Writing the plan before the first rename keeps the window alive, as the
+// renames do, and never calls it before its interval has passed.
+TEST_F(UndoTrust, WritingThePlanKeepsTheWindowAlive) {
+  int calls = 0;
+  const auto started = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration first_call{};
+  const auto journal =
+      platform::MakeRunJournal(platform::ListedFolder::Open(folder_.string()), [&] {
+        if (calls++ == 0) first_call = std::chrono::steady_clock::now() - started;
+      });
+  SlowPlan plan(150);  // composed twice: 300 ms at least
+  ASSERT_EQ(journal->Begin(plan), std::nullopt);
+  journal->Finished(0);
+  EXPECT_GE(calls, 3);
+  EXPECT_GE(first_call, std::chrono::milliseconds(50));
 }
 
 }  // namespace
