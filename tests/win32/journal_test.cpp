@@ -294,10 +294,20 @@ TEST_F(Win32Journal, DamagedJournalsAreReportedAndNeverActedOn) {
   const fs::path journal = JournalFiles().at(0);
   const std::string whole = ReadBytes(journal);
   const Files after = Snapshot();
+  // A journal whose header reads is this folder's and is told as unusable;
+  // one whose header does not read could be anyone's, and is passed over
+  // with a line that names it.
   const auto expect_refused = [&](const std::string& what) {
     const UndoOffer offer = FindLastRun(folder_.path());
-    EXPECT_EQ(offer.state, UndoOffer::State::Problem) << what;
-    EXPECT_FALSE(offer.problem.empty()) << what;
+    EXPECT_NE(offer.state, UndoOffer::State::Ready) << what;
+    if (offer.state == UndoOffer::State::Problem) {
+      EXPECT_NE(offer.problem.find("无法使用"), std::string::npos) << what;
+    } else {
+      ASSERT_EQ(offer.passed_over.size(), 1u) << what;
+      EXPECT_NE(offer.passed_over[0].find(win32::Narrow(journal.filename().native())),
+                std::string::npos)
+          << what;
+    }
     EXPECT_EQ(FindCutShortRun().state, UndoOffer::State::Nothing) << what;
     EXPECT_EQ(Snapshot(), after) << what;
   };
