@@ -24,7 +24,8 @@ std::string PassedOver(const JournalStore& store, const std::string& name, const
 
 struct Offered {
   UndoOffer offer;
-  bool busy = false;  // another process holds the run's journal
+  bool busy = false;     // another process holds the run's journal
+  bool damaged = false;  // the journal does not read whole
 };
 
 // Reads the whole journal of a run and plans its undo, holding the run's
@@ -38,6 +39,7 @@ Offered Offer(JournalStore& store, const std::string& name, const std::string& f
   std::shared_ptr<const void> lock = store.Lock(name);
   engine::JournalReading reading = store.Read(name, false);
   if (!reading.ok()) {
+    offered.damaged = true;
     offer.state = UndoOffer::State::Problem;
     offer.problem = JournalProblem(store, name, reading.problem);
     return offered;
@@ -162,8 +164,11 @@ UndoOffer FindCutShortRun(JournalStore& store, const KeepAlive& keep_alive) {
     if (engine::ReadLastMark(store.ReadTail(name)) != engine::LastMark::Unknown) return {};
     Offered offered =
         Offer(store, name, header.run.folder, keep_alive, Planning::ReadTheFolderFirst);
-    // A run still going in another process was not cut short.
-    if (offered.busy || offered.offer.run.finished || offered.offer.run.undone) return {};
+    // A run still going in another process was not cut short; a plan that
+    // does not read whole was cut while it was written, before any rename
+    // (Ctrl+Z and --undo still tell of it).
+    if (offered.busy || offered.damaged || offered.offer.run.finished || offered.offer.run.undone)
+      return {};
     return std::move(offered.offer);
   }
   return {};
