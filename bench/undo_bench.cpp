@@ -2,7 +2,9 @@
 // renameat2(RENAME_NOREPLACE) loop over the same names, also a process of
 // its own, alternated in one run on a tmpfs folder: the run's new names back
 // to the old ones, last first. Prints each size's median times, their
-// ratio and the undo's peak memory, each beside its target.
+// ratio and the undo's peak memory, each beside its target. Then what start-up
+// does with the journal (looking for a run cut short), as a process of its
+// own, with 20 kept runs of the largest size against an empty journal folder.
 //   undo_bench KESTROVA FOLDER [SIZES...] (default 100000 1000000)
 // KESTROVA_BENCH_REPEATS sets the repeats a size (default 5; 3 at 1,000,000).
 #include <fcntl.h>
@@ -116,9 +118,57 @@ void Show(const std::string& label, double value, const char* unit, const char* 
 
 }  // namespace
 
+// Start-up's look at the journal: a run cut short, whose undo it would offer.
+int FindCutShort() {
+  return kestrova::platform::FindCutShortRun().state ==
+                 kestrova::platform::UndoOffer::State::Nothing
+             ? 0
+             : 1;
+}
+
+// Start-up's look with `kept` copies of a journal against an empty journal
+// folder: median seconds and peak memory of each, alternated.
+void CompareKeptRuns(const std::string& self, const std::string& folder, const fs::path& journal,
+                     std::size_t files) {
+  const fs::path empty = folder + "-empty-state";
+  const fs::path kept = folder + "-kept-state";
+  fs::create_directories(empty / "kestrova");
+  fs::create_directories(kept / "kestrova");
+  for (std::size_t i = 0; i < kestrova::platform::kKeptRuns; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "run-%020zu-1.journal", 1000 + i);
+    fs::copy_file(journal, kept / "kestrova" / name);
+  }
+  std::vector<double> with_empty, with_kept;
+  long empty_kb = 0, kept_kb = 0;
+  for (int r = 0; r < 7; ++r) {
+    setenv("XDG_STATE_HOME", empty.c_str(), 1);
+    const Measured a = Process({self, "--find-cut-short"});
+    setenv("XDG_STATE_HOME", kept.c_str(), 1);
+    const Measured b = Process({self, "--find-cut-short"});
+    with_empty.push_back(a.seconds);
+    with_kept.push_back(b.seconds);
+    empty_kb = std::max(empty_kb, a.peak_kb);
+    kept_kb = std::max(kept_kb, b.peak_kb);
+  }
+  const double ratio = Median(with_kept) / Median(with_empty);
+  const double memory = static_cast<double>(kept_kb) / static_cast<double>(empty_kb);
+  std::printf(
+      "start-up's journal look: %.4f s and %ld kB with 20 kept runs of %zu files, "
+      "%.4f s and %ld kB with none\n",
+      Median(with_kept), kept_kb, files, Median(with_empty), empty_kb);
+  Show("start-up's journal look, 20 kept runs vs none, time", ratio, "x", "<= 1.10x",
+       ratio <= 1.10);
+  Show("start-up's journal look, 20 kept runs vs none, peak memory", memory, "x", "<= 1.10x",
+       memory <= 1.10);
+  fs::remove_all(empty);
+  fs::remove_all(kept);
+}
+
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--bare-reverse-loop") == 0)
     return BareReverseLoop(argv[2], std::strtoul(argv[3], nullptr, 10));
+  if (argc == 2 && std::strcmp(argv[1], "--find-cut-short") == 0) return FindCutShort();
   if (argc < 3) {
     std::fprintf(stderr, "usage: undo_bench KESTROVA FOLDER [SIZES...]\n");
     return 2;
@@ -152,6 +202,17 @@ int main(int argc, char** argv) {
       PlainForward(folder, a, b);
       loop_s.push_back(
           Process({self, "--bare-reverse-loop", folder, std::to_string(count)}).seconds);
+    }
+    if (count == sizes.back()) {
+      // A finished run's journal of this size, kept as start-up finds it.
+      RunForward(folder, a);
+      const fs::path journals = fs::path(folder + "-state") / "kestrova";
+      const fs::path journal = fs::directory_iterator(journals)->path();
+      const fs::path copy = fs::path(argv[2]) / "kept.journal";
+      fs::copy_file(journal, copy, fs::copy_options::overwrite_existing);
+      PlainForward(folder, b, a);
+      CompareKeptRuns(self, folder, copy, count);
+      fs::remove(copy);
     }
     const double ratio = Median(undo_s) / Median(loop_s);
     const std::string size = std::to_string(count);
