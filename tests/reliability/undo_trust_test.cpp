@@ -33,9 +33,10 @@ class UndoTrust : public Undo {
  protected:
   // A finished run of `renames` in the test's folder, with sound checksums,
   // as another program could write it; the newest run there.
-  fs::path WriteJournal(std::vector<engine::PlannedRename> renames, std::int64_t time_ns = 0) {
+  fs::path WriteJournal(std::vector<engine::PlannedRename> renames, std::int64_t time_ns = 0,
+                        const std::string& folder_path = {}) {
     engine::JournalRun header;
-    header.folder = folder_.string();
+    header.folder = folder_path.empty() ? folder_.string() : folder_path;
     struct stat st {};
     EXPECT_EQ(stat(folder_.c_str(), &st), 0);
     header.folder_device = st.st_dev;
@@ -259,6 +260,20 @@ TEST_F(UndoTrust, AFolderThatDoesNotExistIsSaidToBeMissing) {
   EXPECT_EQ(result.status, 2) << result.output;
   EXPECT_NE(result.output.find("不存在"), std::string::npos) << result.output;
   EXPECT_EQ(result.output.find("没有可撤销"), std::string::npos) << result.output;
+}
+
+// A folder made after a run, given the number the run's removed folder had
+// (file systems hand inode numbers out again), is not the run's folder.
+TEST_F(UndoTrust, AFolderMadeAfterTheRunIsNotTakenForItsFolder) {
+  std::ofstream(folder_ / "A-0000000.txt") << "a file of this folder";
+  const Files before = Snapshot(folder_);
+  WriteJournal({{"photo 0.txt", "A-0000000.txt"}}, 1'000'000'000,
+               (fs::path(root_->path()) / "removed").string());
+
+  EXPECT_EQ(platform::FindLastRun(folder_.string()).state, UndoOffer::State::Nothing);
+  const CommandResult result = Kestrova("--undo '" + folder_.string() + "'");
+  EXPECT_EQ(result.status, 2) << result.output;
+  EXPECT_EQ(Snapshot(folder_), before);
 }
 
 // The run is found by the folder itself, so it can be undone from where the

@@ -421,14 +421,24 @@ UndoOffer FindLastRun(const std::string& folder, const KeepAlive& keep_alive, Pl
     return none;
   }
   PosixStore store(state);
-  // By its path, or by the folder itself wherever it has been moved since.
+  // By its path, or by the folder itself wherever it has been moved since. A
+  // folder made after the run is not the run's, whatever number it was
+  // given: a removed folder's inode number is soon another folder's. Where
+  // the file system keeps no birth time, only the path tells.
+  struct statx born {};
+  const bool born_known = wanted_ok &&
+                          statx(AT_FDCWD, folder.c_str(), 0, STATX_BTIME, &born) == 0 &&
+                          (born.stx_mask & STATX_BTIME) != 0;
+  const std::int64_t born_ns =
+      born_known ? std::int64_t{born.stx_btime.tv_sec} * 1'000'000'000 + born.stx_btime.tv_nsec : 0;
   const journal::WantedFolder wanted_folder{
       .path = folder,
       .exists = exists,
       .is_run_folder =
           [&](const engine::JournalRun& run) {
-            return run.folder == folder || (wanted_ok && run.folder_device == wanted.st_dev &&
-                                            run.folder_inode == wanted.st_ino);
+            return run.folder == folder ||
+                   (born_known && born_ns <= run.time_ns && run.folder_device == wanted.st_dev &&
+                    run.folder_inode == wanted.st_ino);
           },
   };
   return journal::FindLastRun(store, wanted_folder, keep_alive, planning);

@@ -204,6 +204,18 @@ void Prune(const StateFolder& state) {
     DeleteFileW(Wide(state.FilePath(name)).c_str());
 }
 
+// When the entry was made, in nanoseconds since 1970; 0 when unknown.
+std::int64_t CreatedNs(const std::string& path) {
+  const UniqueHandle entry =
+      OpenEntry(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!entry || !GetFileInformationByHandle(entry.get(), &info)) return 0;
+  constexpr std::uint64_t kEpochIn100ns = 116444736000000000ull;  // 1601 to 1970
+  const std::uint64_t since_1601 =
+      (std::uint64_t(info.ftCreationTime.dwHighDateTime) << 32) | info.ftCreationTime.dwLowDateTime;
+  return since_1601 > kEpochIn100ns ? std::int64_t((since_1601 - kEpochIn100ns) * 100) : 0;
+}
+
 std::int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::system_clock::now().time_since_epoch())
@@ -458,8 +470,10 @@ UndoOffer FindLastRun(const std::string& folder, const KeepAlive& keep_alive, Pl
     return none;
   }
   // The same path (letter case aside), or the folder itself wherever it has
-  // been moved since.
+  // been moved since. A folder made after the run is not the run's, whatever
+  // file index it was given: a removed folder's index is soon another's.
   const auto wanted = ListedFolder::Open(folder);
+  const std::int64_t born_ns = CreatedNs(folder);
   Win32Store store(state);
   const journal::WantedFolder wanted_folder{
       .path = folder,
@@ -467,7 +481,8 @@ UndoOffer FindLastRun(const std::string& folder, const KeepAlive& keep_alive, Pl
       .is_run_folder =
           [&](const engine::JournalRun& run) {
             if (SamePath(NormalisedFolder(folder), NormalisedFolder(run.folder))) return true;
-            return wanted->ok() && run.folder_device == wanted->volume_serial() &&
+            return wanted->ok() && born_ns != 0 && born_ns <= run.time_ns &&
+                   run.folder_device == wanted->volume_serial() &&
                    run.folder_inode == wanted->file_index();
           },
   };
