@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/ascii.h"
+#include "platform/coarse_clock.h"
 
 namespace kestrova::platform::journal {
 namespace {
@@ -79,16 +80,16 @@ Offered Offer(JournalStore& store, const std::string& name, const std::string& f
 
 }  // namespace
 
-Pacer::Pacer(const KeepAlive& keep_alive)
-    : keep_alive_(keep_alive), last_(std::chrono::steady_clock::now()) {}
+// The coarse clock is a tick behind at most: waiting a tick longer keeps
+// every call at least an interval after the last.
+Pacer::Pacer(const KeepAlive& keep_alive) : keep_alive_(keep_alive), last_(CoarseMonotonicNow()) {}
 
 void Pacer::Step() {
   if (!keep_alive_) return;
-  const auto now = std::chrono::steady_clock::now();
-  if (now - last_ < kInterval) return;
+  if (CoarseMonotonicNow() - last_ < kInterval + CoarseMonotonicTick()) return;
   keep_alive_();
   // From the end of the call: what it handled is not counted as work.
-  last_ = std::chrono::steady_clock::now();
+  last_ = CoarseMonotonicNow();
 }
 
 std::string Quoted(const std::string& text) {

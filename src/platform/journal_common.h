@@ -81,8 +81,8 @@ class JournalStore {
 };
 
 // Calls a keep-alive at a step when its interval has passed since the last
-// call (or since the pacer was made); a clock read per step costs far less
-// than the file-system call each step makes.
+// call (or since the pacer was made). It reads the system's coarse clock, a
+// few nanoseconds a step: a plan of a million names steps two million times.
 class Pacer {
  public:
   static constexpr std::chrono::milliseconds kInterval{50};
@@ -92,7 +92,7 @@ class Pacer {
 
  private:
   const KeepAlive& keep_alive_;
-  std::chrono::steady_clock::time_point last_;
+  std::chrono::nanoseconds last_;
 };
 
 // The plan as the journal encodes it, a step of the pacer a name: composing
