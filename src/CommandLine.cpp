@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "UndoPrompt.h"
+#include "engine/ascii.h"
 #include "engine/selection.h"
 #include "platform/listing.h"
 #include "platform/name_text.h"
@@ -61,10 +62,6 @@ bool SurvivesDecoding(const char* argument) {
   return platform::TextToName(Decoded(argument)) == argument;
 }
 
-std::string Quoted(const std::string& path) {
-  return "“" + path + "”";
-}
-
 std::string Reason(int error) {
   switch (error) {
     case ENOENT:
@@ -85,7 +82,7 @@ std::string Reason(int error) {
 
 std::string CannotOpen(const std::string& path, const std::string& reason,
                        const std::string& english) {
-  return "无法打开 " + Quoted(path) + "：" + reason + " (" + english + ")";
+  return "无法打开 " + engine::Quoted(path) + "：" + reason + " (" + english + ")";
 }
 
 std::string CannotOpen(const std::string& path, int error) {

@@ -61,4 +61,8 @@ std::string EscapeControlCharacters(std::string_view text) {
   return out;
 }
 
+std::string Quoted(std::string_view text) {
+  return "“" + EscapeControlCharacters(text) + "”";
+}
+
 }  // namespace kestrova::engine

@@ -16,6 +16,10 @@ std::string AsciiLower(std::string_view text);
 // terminal can neither move the cursor nor start a line of its own.
 std::string EscapeControlCharacters(std::string_view text);
 
+// A name or path in the quotes messages put around it, “name”, its control
+// characters written out.
+std::string Quoted(std::string_view text);
+
 // Equal after ASCII upper-casing both sides, compared byte for byte.
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 

@@ -92,10 +92,6 @@ void Pacer::Step() {
   last_ = CoarseMonotonicNow();
 }
 
-std::string Quoted(const std::string& text) {
-  return "“" + engine::EscapeControlCharacters(text) + "”";
-}
-
 std::string RunFileName(std::int64_t time_ns, std::int64_t pid) {
   char name[64];
   std::snprintf(name, sizeof name, "run-%020lld-%lld.journal", static_cast<long long>(time_ns),

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/ascii.h"
 #include "engine/rename_run.h"
 #include "engine/undo.h"
 #include "platform/journal.h"
@@ -24,7 +25,7 @@ namespace kestrova::platform::journal {
 // The header record is the magic, the version and a record of at most a path.
 inline constexpr std::size_t kHeaderReadLimit = 12 + 9 + 40 + 65536;
 
-std::string Quoted(const std::string& text);
+using engine::Quoted;
 // A run file's name: the time first, so that names sort oldest first.
 std::string RunFileName(std::int64_t time_ns, std::int64_t pid);
 // The time a new run's file is named after: now, or just after the newest
