@@ -125,6 +125,79 @@ std::string Refused(const std::string& why) {
   return "无法写入撤销记录 ! 不能更名 ! " + why;
 }
 
+namespace {
+
+class JournalWriter final : public engine::RunJournal {
+ public:
+  JournalWriter(engine::JournalRun header, OpenStoreToWrite open_store, KeepAlive keep_alive)
+      : header_(std::move(header)),
+        open_store_(std::move(open_store)),
+        keep_alive_(std::move(keep_alive)) {}
+
+  std::optional<std::string> Begin(engine::RunPlan& plan) override {
+    if (header_.folder.empty()) return Refused("文件夹无法打开");
+    std::string problem;
+    store_ = open_store_(problem);
+    if (!store_) return Refused(problem);
+    header_.time_ns =
+        RunTimeAfter(store_->RunFiles(), std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                             std::chrono::system_clock::now().time_since_epoch())
+                                             .count());
+    name_ = RunFileName(header_.time_ns, header_.pid);
+
+    Pacer pacer(keep_alive_);
+    std::string bytes;
+    PacedPlan paced(plan, pacer);
+    engine::EncodePlan(bytes, header_, paced);
+    file_ = store_->CreateRunFile(name_, problem);
+    if (!file_) return Refused(Quoted(store_->FilePath(name_)) + "：" + problem);
+    // The plan is on the disk, and so is its name in the folder, before any
+    // rename. A slow disk takes its time over that; the window stays alive.
+    problem = KeptAlive(pacer, [&] {
+      std::string why = file_->Write(bytes);
+      if (why.empty()) why = file_->Flush();
+      if (why.empty()) why = store_->FlushFolder();
+      return why;
+    });
+    if (!problem.empty()) {
+      file_.reset();
+      store_->Remove(name_);
+      return Refused(Quoted(store_->FilePath(name_)) + "：" + problem);
+    }
+    return std::nullopt;
+  }
+
+  // Written at once, so that a run killed later still knows it; not flushed.
+  void Failed(std::size_t index) override {
+    if (file_) file_->Write(engine::EncodeFailed(index));
+  }
+
+  void Finished(std::size_t failed_count) override {
+    if (!file_) return;
+    file_->Write(engine::EncodeFinished(failed_count, true));
+    file_->Flush();
+    file_.reset();
+    for (const std::string& name : BeyondKept(store_->RunFiles())) store_->Remove(name);
+  }
+
+ private:
+  engine::JournalRun header_;
+  OpenStoreToWrite open_store_;
+  KeepAlive keep_alive_;
+  std::unique_ptr<JournalStore> store_;
+  std::string name_;
+  std::unique_ptr<RunFile> file_;
+};
+
+}  // namespace
+
+std::unique_ptr<engine::RunJournal> MakeRunJournal(engine::JournalRun header,
+                                                   OpenStoreToWrite open_store,
+                                                   KeepAlive keep_alive) {
+  return std::make_unique<JournalWriter>(std::move(header), std::move(open_store),
+                                         std::move(keep_alive));
+}
+
 UndoOffer FindLastRun(JournalStore& store, const WantedFolder& folder, const KeepAlive& keep_alive,
                       Planning planning) {
   UndoOffer none;

@@ -55,10 +55,27 @@ class RunFolder {
   virtual void RemoveName(const std::string& name) = 0;
 };
 
+// A new run's journal file, held open for the run's marks and locked as long
+// as it is: while it is, the run is still going.
+class RunFile {
+ public:
+  virtual ~RunFile() = default;
+  // Each a problem, or empty.
+  virtual std::string Write(std::string_view bytes) = 0;
+  virtual std::string Flush() = 0;
+};
+
 // The journal folder, open.
 class JournalStore {
  public:
   virtual ~JournalStore() = default;
+  // A run file made new (never through a link, never over a file that is
+  // there) and locked; null, and `problem`, when it cannot be made.
+  virtual std::unique_ptr<RunFile> CreateRunFile(const std::string& name, std::string& problem) = 0;
+  // The folder's own entries on the disk too, a new run file's name among
+  // them; a problem, or empty.
+  virtual std::string FlushFolder() = 0;
+  virtual void Remove(const std::string& name) = 0;
   // For messages.
   virtual std::string FilePath(const std::string& name) const = 0;
   virtual std::vector<std::string> RunFiles() = 0;  // newest first
@@ -131,6 +148,18 @@ struct WantedFolder {
   // identity the folder had when the run renamed in it.
   std::function<bool(const engine::JournalRun& run)> is_run_folder;
 };
+
+// The journal folder opened, and made when it is not there; or null and the problem.
+using OpenStoreToWrite = std::function<std::unique_ptr<JournalStore>(std::string& problem)>;
+
+// The journal of a run, the same on every system: the plan written and
+// flushed before the first rename, a mark for each failed rename, the
+// finished mark after the last, then the runs beyond kKeptRuns pruned.
+// `header` names the folder (empty: it could not be opened), its identity
+// and the process.
+std::unique_ptr<engine::RunJournal> MakeRunJournal(engine::JournalRun header,
+                                                   OpenStoreToWrite open_store,
+                                                   KeepAlive keep_alive);
 
 UndoOffer FindLastRun(JournalStore& store, const WantedFolder& folder,
                       const KeepAlive& keep_alive = {},

@@ -82,6 +82,12 @@ class OneRunStore final : public journal::JournalStore {
   }
   std::shared_ptr<const void> Lock(const std::string&) override { return std::make_shared<int>(0); }
   void RemoveIfEmpty(const std::string&) override {}
+  // A store that is only read from.
+  std::unique_ptr<journal::RunFile> CreateRunFile(const std::string&, std::string&) override {
+    return nullptr;
+  }
+  std::string FlushFolder() override { return {}; }
+  void Remove(const std::string&) override {}
   std::unique_ptr<journal::RunFolder> OpenRunFolder(const engine::JournalRun&, const std::string&,
                                                     std::string&) override {
     // The one folder, lent to each undo step that opens it.

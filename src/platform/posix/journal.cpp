@@ -202,11 +202,6 @@ std::string AppendMark(int folder_fd, const std::string& name, const std::string
   return {};
 }
 
-void Prune(int folder_fd) {
-  for (const std::string& name : journal::BeyondKept(RunFiles(folder_fd)))
-    unlinkat(folder_fd, name.c_str(), 0);
-}
-
 // The folder's names exactly as listed, for an undo: every entry (files,
 // folders, hidden names alike), since any of them can hold a name.
 class ExactNames final : public engine::FolderView {
@@ -283,9 +278,40 @@ class PosixRunFolder final : public journal::RunFolder {
   std::unique_ptr<engine::FolderRenamer> renamer_;
 };
 
+// A run file made new and locked, open for appending the run's marks.
+class PosixRunFile final : public journal::RunFile {
+ public:
+  explicit PosixRunFile(UniqueFd fd) : fd_(std::move(fd)) {}
+  std::string Write(std::string_view bytes) override {
+    return WriteAll(fd_.get(), bytes) ? std::string() : ErrnoReason(errno);
+  }
+  std::string Flush() override {
+    return fsync(fd_.get()) == 0 ? std::string() : ErrnoReason(errno);
+  }
+
+ private:
+  UniqueFd fd_;
+};
+
 class PosixStore final : public journal::JournalStore {
  public:
-  explicit PosixStore(const StateFolder& state) : state_(state) {}
+  explicit PosixStore(StateFolder state) : state_(std::move(state)) {}
+  std::unique_ptr<journal::RunFile> CreateRunFile(const std::string& name,
+                                                  std::string& problem) override {
+    // Never through a link, never over a file that is there.
+    UniqueFd fd(openat(state_.fd.get(), name.c_str(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd) {
+      problem = ErrnoReason(errno);
+      return nullptr;
+    }
+    flock(fd.get(), LOCK_EX | LOCK_NB);
+    return std::make_unique<PosixRunFile>(std::move(fd));
+  }
+  std::string FlushFolder() override {
+    return fsync(state_.fd.get()) == 0 ? std::string() : ErrnoReason(errno);
+  }
+  void Remove(const std::string& name) override { unlinkat(state_.fd.get(), name.c_str(), 0); }
   std::string FilePath(const std::string& name) const override { return state_.path + "/" + name; }
   std::vector<std::string> RunFiles() override { return platform::RunFiles(state_.fd.get()); }
   engine::JournalReading Read(const std::string& name, bool header_only) override {
@@ -312,78 +338,7 @@ class PosixStore final : public journal::JournalStore {
   }
 
  private:
-  const StateFolder& state_;
-};
-
-class JournalWriter final : public engine::RunJournal {
- public:
-  JournalWriter(std::shared_ptr<const ListedFolder> folder, KeepAlive keep_alive)
-      : folder_(std::move(folder)), keep_alive_(std::move(keep_alive)) {}
-
-  std::optional<std::string> Begin(engine::RunPlan& plan) override {
-    if (!folder_ || !folder_->ok()) return Refused("文件夹无法打开");
-    state_ = OpenStateFolder(true);
-    if (!state_.fd) return Refused(state_.problem);
-    engine::JournalRun header;
-    header.folder = folder_->path();
-    struct stat st {};
-    if (fstat(folder_->fd(), &st) == 0) {
-      header.folder_device = st.st_dev;
-      header.folder_inode = st.st_ino;
-    }
-    header.time_ns = journal::RunTimeAfter(RunFiles(state_.fd.get()),
-                                           std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                               std::chrono::system_clock::now().time_since_epoch())
-                                               .count());
-    header.pid = getpid();
-    name_ = journal::RunFileName(header.time_ns, header.pid);
-    const char* name = name_.c_str();
-
-    journal::Pacer pacer(keep_alive_);
-    std::string bytes;
-    journal::PacedPlan paced(plan, pacer);
-    engine::EncodePlan(bytes, header, paced);
-    // Never through a link, never over a file that is there.
-    file_ = UniqueFd(
-        openat(state_.fd.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!file_) return Refused(Quoted(state_.path + "/" + name_) + "：" + ErrnoReason(errno));
-    // Held until the run ends: while it is, the run is still going, and no
-    // undo may start on it.
-    flock(file_.get(), LOCK_EX | LOCK_NB);
-    // The plan is on the disk, and so is its name in the folder, before any
-    // rename. A slow disk takes its time over that; the window stays alive.
-    const int error = journal::KeptAlive(pacer, [&] {
-      const int file = file_.get();
-      const int folder = state_.fd.get();
-      return WriteAll(file, bytes) && fsync(file) == 0 && fsync(folder) == 0 ? 0 : errno;
-    });
-    if (error != 0) {
-      file_ = UniqueFd();
-      unlinkat(state_.fd.get(), name, 0);
-      return Refused(Quoted(state_.path + "/" + name_) + "：" + ErrnoReason(error));
-    }
-    return std::nullopt;
-  }
-
-  // Written at once, so that a run killed later still knows it; not flushed.
-  void Failed(std::size_t index) override {
-    if (file_) WriteAll(file_.get(), engine::EncodeFailed(index));
-  }
-
-  void Finished(std::size_t failed_count) override {
-    if (!file_) return;
-    WriteAll(file_.get(), engine::EncodeFinished(failed_count, true));
-    fsync(file_.get());
-    file_ = UniqueFd();
-    Prune(state_.fd.get());
-  }
-
- private:
-  std::shared_ptr<const ListedFolder> folder_;
-  KeepAlive keep_alive_;
   StateFolder state_;
-  std::string name_;
-  UniqueFd file_;
 };
 
 }  // namespace
@@ -399,7 +354,25 @@ std::string JournalFolderPath() {
 
 std::unique_ptr<engine::RunJournal> MakeRunJournal(std::shared_ptr<const ListedFolder> folder,
                                                    KeepAlive keep_alive) {
-  return std::make_unique<JournalWriter>(std::move(folder), std::move(keep_alive));
+  engine::JournalRun header;
+  struct stat st {};
+  if (folder && folder->ok() && fstat(folder->fd(), &st) == 0) {
+    header.folder = folder->path();
+    header.folder_device = st.st_dev;
+    header.folder_inode = st.st_ino;
+  }
+  header.pid = getpid();
+  return journal::MakeRunJournal(
+      std::move(header),
+      [](std::string& problem) -> std::unique_ptr<journal::JournalStore> {
+        StateFolder state = OpenStateFolder(true);
+        if (!state.fd) {
+          problem = state.problem;
+          return nullptr;
+        }
+        return std::make_unique<PosixStore>(std::move(state));
+      },
+      std::move(keep_alive));
 }
 
 UndoOffer FindLastRun(const std::string& folder, const KeepAlive& keep_alive, Planning planning) {
@@ -407,7 +380,7 @@ UndoOffer FindLastRun(const std::string& folder, const KeepAlive& keep_alive, Pl
   struct stat wanted {};
   const bool wanted_ok = stat(folder.c_str(), &wanted) == 0;
   const bool exists = wanted_ok || errno != ENOENT;
-  const StateFolder state = OpenStateFolder(false);
+  StateFolder state = OpenStateFolder(false);
   if (state.absent) {
     if (!exists) {
       none.state = UndoOffer::State::Problem;
@@ -420,7 +393,7 @@ UndoOffer FindLastRun(const std::string& folder, const KeepAlive& keep_alive, Pl
     none.problem = "无法读取撤销记录：" + state.problem;
     return none;
   }
-  PosixStore store(state);
+  PosixStore store(std::move(state));
   // By its path, or by the folder itself wherever it has been moved since. A
   // folder made after the run is not the run's, whatever number it was
   // given: a removed folder's inode number is soon another folder's. Where
@@ -445,27 +418,27 @@ UndoOffer FindLastRun(const std::string& folder, const KeepAlive& keep_alive, Pl
 }
 
 UndoOffer FindCutShortRun(const KeepAlive& keep_alive) {
-  const StateFolder state = OpenStateFolder(false);
+  StateFolder state = OpenStateFolder(false);
   if (!state.fd) return {};
-  PosixStore store(state);
+  PosixStore store(std::move(state));
   return journal::FindCutShortRun(store, keep_alive);
 }
 
 UndoResult CarryOutUndo(const UndoOffer& offer, const KeepAlive& keep_alive) {
-  const StateFolder state = OpenStateFolder(false);
+  StateFolder state = OpenStateFolder(false);
   if (!state.fd) {
     UndoResult result;
     result.problem = "无法读取撤销记录：" + state.problem;
     return result;
   }
-  PosixStore store(state);
+  PosixStore store(std::move(state));
   return journal::CarryOutUndo(store, offer, keep_alive);
 }
 
 std::string KeepNames(const UndoOffer& offer) {
-  const StateFolder state = OpenStateFolder(false);
+  StateFolder state = OpenStateFolder(false);
   if (!state.fd) return state.problem;
-  PosixStore store(state);
+  PosixStore store(std::move(state));
   return journal::KeepNames(store, offer);
 }
 

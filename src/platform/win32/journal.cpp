@@ -199,11 +199,6 @@ std::string AppendMark(const StateFolder& state, const std::string& name,
   return {};
 }
 
-void Prune(const StateFolder& state) {
-  for (const std::string& name : journal::BeyondKept(RunFiles(state)))
-    DeleteFileW(Wide(state.FilePath(name)).c_str());
-}
-
 // When the entry was made, in nanoseconds since 1970; 0 when unknown.
 std::int64_t CreatedNs(const std::string& path) {
   const UniqueHandle entry =
@@ -214,12 +209,6 @@ std::int64_t CreatedNs(const std::string& path) {
   const std::uint64_t since_1601 =
       (std::uint64_t(info.ftCreationTime.dwHighDateTime) << 32) | info.ftCreationTime.dwLowDateTime;
   return since_1601 > kEpochIn100ns ? std::int64_t((since_1601 - kEpochIn100ns) * 100) : 0;
-}
-
-std::int64_t NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
 }
 
 // The region a run locks while it renames and an undo while it undoes: far
@@ -348,9 +337,42 @@ std::shared_ptr<const ListedFolder> OpenRunFolder(const engine::JournalRun& run,
   return problem.empty() ? folder : nullptr;
 }
 
+// A run file made new and locked, open for appending the run's marks.
+class Win32RunFile final : public journal::RunFile {
+ public:
+  explicit Win32RunFile(UniqueHandle file) : file_(std::move(file)) {}
+  std::string Write(std::string_view bytes) override {
+    return WriteAll(file_.get(), bytes) ? std::string() : SystemReason(GetLastError());
+  }
+  std::string Flush() override {
+    return FlushFileBuffers(file_.get()) ? std::string() : SystemReason(GetLastError());
+  }
+
+ private:
+  UniqueHandle file_;
+};
+
 class Win32Store final : public journal::JournalStore {
  public:
-  explicit Win32Store(const StateFolder& state) : state_(state) {}
+  explicit Win32Store(StateFolder state) : state_(std::move(state)) {}
+  std::unique_ptr<journal::RunFile> CreateRunFile(const std::string& name,
+                                                  std::string& problem) override {
+    // Never through a link, never over a file that is there.
+    UniqueHandle file(CreateFileW(Wide(state_.FilePath(name)).c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file) {
+      problem = SystemReason(GetLastError());
+      return nullptr;
+    }
+    LockRun(file.get());
+    return std::make_unique<Win32RunFile>(std::move(file));
+  }
+  // A file's name is on the disk once the file is flushed.
+  std::string FlushFolder() override { return {}; }
+  void Remove(const std::string& name) override {
+    DeleteFileW(Wide(state_.FilePath(name)).c_str());
+  }
   std::string FilePath(const std::string& name) const override { return state_.FilePath(name); }
   std::vector<std::string> RunFiles() override { return platform::RunFiles(state_); }
   engine::JournalReading Read(const std::string& name, bool header_only) override {
@@ -375,71 +397,7 @@ class Win32Store final : public journal::JournalStore {
   }
 
  private:
-  const StateFolder& state_;
-};
-
-class JournalWriter final : public engine::RunJournal {
- public:
-  JournalWriter(std::shared_ptr<const ListedFolder> folder, KeepAlive keep_alive)
-      : folder_(std::move(folder)), keep_alive_(std::move(keep_alive)) {}
-
-  std::optional<std::string> Begin(engine::RunPlan& plan) override {
-    if (!folder_ || !folder_->ok()) return Refused("文件夹无法打开");
-    state_ = OpenStateFolder(true);
-    if (!state_.ok()) return Refused(state_.problem);
-    engine::JournalRun header;
-    header.folder = folder_->path();
-    header.folder_device = folder_->volume_serial();
-    header.folder_inode = folder_->file_index();
-    header.time_ns = journal::RunTimeAfter(RunFiles(state_), NowNs());
-    header.pid = GetCurrentProcessId();
-    name_ = journal::RunFileName(header.time_ns, header.pid);
-
-    journal::Pacer pacer(keep_alive_);
-    std::string bytes;
-    journal::PacedPlan paced(plan, pacer);
-    engine::EncodePlan(bytes, header, paced);
-    const std::string path = state_.FilePath(name_);
-    // Never through a link, never over a file that is there.
-    file_ = UniqueHandle(
-        CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file_) return Refused(Quoted(path) + "：" + SystemReason(GetLastError()));
-    // Held until the run ends: while it is, the run is still going, and no
-    // undo may start on it.
-    LockRun(file_.get());
-    // The plan is on the disk before any rename. A slow disk takes its time
-    // over that; the window stays alive.
-    const DWORD error = journal::KeptAlive(pacer, [&]() -> DWORD {
-      return WriteAll(file_.get(), bytes) && FlushFileBuffers(file_.get()) ? 0 : GetLastError();
-    });
-    if (error != 0) {
-      file_ = UniqueHandle();
-      DeleteFileW(Wide(path).c_str());
-      return Refused(Quoted(path) + "：" + SystemReason(error));
-    }
-    return std::nullopt;
-  }
-
-  // Written at once, so that a run killed later still knows it; not flushed.
-  void Failed(std::size_t index) override {
-    if (file_) WriteAll(file_.get(), engine::EncodeFailed(index));
-  }
-
-  void Finished(std::size_t failed_count) override {
-    if (!file_) return;
-    WriteAll(file_.get(), engine::EncodeFinished(failed_count, true));
-    FlushFileBuffers(file_.get());
-    file_ = UniqueHandle();
-    Prune(state_);
-  }
-
- private:
-  std::shared_ptr<const ListedFolder> folder_;
-  KeepAlive keep_alive_;
   StateFolder state_;
-  std::string name_;
-  UniqueHandle file_;
 };
 
 }  // namespace
@@ -451,14 +409,31 @@ std::string JournalFolderPath() {
 
 std::unique_ptr<engine::RunJournal> MakeRunJournal(std::shared_ptr<const ListedFolder> folder,
                                                    KeepAlive keep_alive) {
-  return std::make_unique<JournalWriter>(std::move(folder), std::move(keep_alive));
+  engine::JournalRun header;
+  if (folder && folder->ok()) {
+    header.folder = folder->path();
+    header.folder_device = folder->volume_serial();
+    header.folder_inode = folder->file_index();
+  }
+  header.pid = GetCurrentProcessId();
+  return journal::MakeRunJournal(
+      std::move(header),
+      [](std::string& problem) -> std::unique_ptr<journal::JournalStore> {
+        StateFolder state = OpenStateFolder(true);
+        if (!state.ok()) {
+          problem = state.problem;
+          return nullptr;
+        }
+        return std::make_unique<Win32Store>(std::move(state));
+      },
+      std::move(keep_alive));
 }
 
 UndoOffer FindLastRun(const std::string& folder, const KeepAlive& keep_alive, Planning planning) {
   UndoOffer none;
   const DWORD attributes = GetFileAttributesW(Wide(folder).c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES || !IsNotFound(GetLastError());
-  const StateFolder state = OpenStateFolder(false);
+  StateFolder state = OpenStateFolder(false);
   if (state.absent || !state.ok()) {
     if (!state.absent) {
       none.state = UndoOffer::State::Problem;
@@ -474,7 +449,7 @@ UndoOffer FindLastRun(const std::string& folder, const KeepAlive& keep_alive, Pl
   // file index it was given: a removed folder's index is soon another's.
   const auto wanted = ListedFolder::Open(folder);
   const std::int64_t born_ns = CreatedNs(folder);
-  Win32Store store(state);
+  Win32Store store(std::move(state));
   const journal::WantedFolder wanted_folder{
       .path = folder,
       .exists = exists,
@@ -490,27 +465,27 @@ UndoOffer FindLastRun(const std::string& folder, const KeepAlive& keep_alive, Pl
 }
 
 UndoOffer FindCutShortRun(const KeepAlive& keep_alive) {
-  const StateFolder state = OpenStateFolder(false);
+  StateFolder state = OpenStateFolder(false);
   if (!state.ok()) return {};
-  Win32Store store(state);
+  Win32Store store(std::move(state));
   return journal::FindCutShortRun(store, keep_alive);
 }
 
 UndoResult CarryOutUndo(const UndoOffer& offer, const KeepAlive& keep_alive) {
-  const StateFolder state = OpenStateFolder(false);
+  StateFolder state = OpenStateFolder(false);
   if (!state.ok()) {
     UndoResult result;
     result.problem = "无法读取撤销记录：" + state.problem;
     return result;
   }
-  Win32Store store(state);
+  Win32Store store(std::move(state));
   return journal::CarryOutUndo(store, offer, keep_alive);
 }
 
 std::string KeepNames(const UndoOffer& offer) {
-  const StateFolder state = OpenStateFolder(false);
+  StateFolder state = OpenStateFolder(false);
   if (!state.ok()) return state.problem;
-  Win32Store store(state);
+  Win32Store store(std::move(state));
   return journal::KeepNames(store, offer);
 }
 
