@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/rename_run.h"
+#include "numbered_names.h"
 #include "platform/journal.h"
 #include "platform/renamer.h"
 
@@ -32,21 +33,10 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-std::vector<std::string> Names(const std::string& identifier, std::size_t count) {
-  std::vector<std::string> names;
-  names.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string number = std::to_string(i);
-    names.push_back(identifier + std::string(7 - std::min<std::size_t>(7, number.size()), '0') +
-                    number + ".txt");
-  }
-  return names;
-}
-
 // The baseline's process: the names made, then renamed back last first.
 int BareReverseLoop(const char* folder, std::size_t count) {
-  const std::vector<std::string> old_names = Names("A-", count);
-  const std::vector<std::string> new_names = Names("B-", count);
+  const std::vector<std::string> old_names = NumberedNames("A-", count);
+  const std::vector<std::string> new_names = NumberedNames("B-", count);
   const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return 1;
   for (std::size_t i = count; i-- > 0;) {
@@ -186,8 +176,8 @@ int main(int argc, char** argv) {
     fs::remove_all(folder + "-state");
     fs::create_directories(folder);
     setenv("XDG_STATE_HOME", (folder + "-state").c_str(), 1);
-    const std::vector<std::string> a = Names("A-", count);
-    const std::vector<std::string> b = Names("B-", count);
+    const std::vector<std::string> a = NumberedNames("A-", count);
+    const std::vector<std::string> b = NumberedNames("B-", count);
     for (const std::string& name : a)
       close(open((folder + "/" + name).c_str(), O_CREAT | O_WRONLY, 0600));
 

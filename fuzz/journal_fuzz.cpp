@@ -22,17 +22,6 @@ namespace {
 
 using namespace kestrova::engine;
 
-class GivenPlan final : public RunPlan {
- public:
-  explicit GivenPlan(std::vector<PlannedRename> renames) : renames_(std::move(renames)) {}
-  std::size_t size() const override { return renames_.size(); }
-  const std::string& OldName(std::size_t i) override { return renames_[i].old_name; }
-  const std::string& NewName(std::size_t i) override { return renames_[i].new_name; }
-
- private:
-  std::vector<PlannedRename> renames_;
-};
-
 // The folder as the input says: names to files, two names of one file being links.
 class InputFolder final : public FolderView {
  public:

@@ -55,6 +55,18 @@ class RunPlan {
   virtual const std::string& NewName(std::size_t index) = 0;
 };
 
+// A plan given whole, as a journal read back holds it.
+class GivenPlan final : public RunPlan {
+ public:
+  explicit GivenPlan(std::vector<PlannedRename> renames) : renames_(std::move(renames)) {}
+  std::size_t size() const override { return renames_.size(); }
+  const std::string& OldName(std::size_t index) override { return renames_[index].old_name; }
+  const std::string& NewName(std::size_t index) override { return renames_[index].new_name; }
+
+ private:
+  std::vector<PlannedRename> renames_;
+};
+
 // Appends the whole plan to `out`: magic, header, renames, end record.
 void EncodePlan(std::string& out, const JournalRun& header, RunPlan& plan);
 std::string EncodeFailed(std::uint64_t index);

@@ -7,23 +7,13 @@
 #include <set>
 
 #include "engine/undo.h"
+#include "support/memory_folder_view.h"
 
 namespace kestrova::engine {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-class ListPlan final : public RunPlan {
- public:
-  explicit ListPlan(std::vector<PlannedRename> renames) : renames_(std::move(renames)) {}
-  std::size_t size() const override { return renames_.size(); }
-  const std::string& OldName(std::size_t i) override { return renames_[i].old_name; }
-  const std::string& NewName(std::size_t i) override { return renames_[i].new_name; }
-
- private:
-  std::vector<PlannedRename> renames_;
-};
 
 JournalRun Header() {
   JournalRun header;
@@ -44,7 +34,7 @@ const std::vector<PlannedRename> kHostile = {
 
 std::string Plan(const std::vector<PlannedRename>& renames) {
   std::string bytes;
-  ListPlan plan(renames);
+  GivenPlan plan(renames);
   EncodePlan(bytes, Header(), plan);
   return bytes;
 }
@@ -174,21 +164,7 @@ TEST(Journal, HeaderAloneReadsFromTheStartOfTheFile) {
   EXPECT_EQ(reading.run.planned, kHostile.size());
 }
 
-// A folder in memory: name -> inode. Two names of one inode are two links.
-class MemoryFolder final : public FolderView {
- public:
-  explicit MemoryFolder(std::map<std::string, std::uint64_t> held) : files(std::move(held)) {}
-  bool Has(const std::string& name) override { return files.contains(name); }
-  bool AreLinksOfOneFile(const std::string& a, const std::string& b) override {
-    return a != b && files.contains(a) && files.contains(b) && files.at(a) == files.at(b);
-  }
-  void Move(const std::string& from, const std::string* to) override {
-    const std::uint64_t inode = files.at(from);
-    files.erase(from);
-    if (to) files[*to] = inode;
-  }
-  std::map<std::string, std::uint64_t> files;
-};
+using MemoryFolder = kestrova::testing::MemoryFolderView;
 
 JournalRun RunOf(std::vector<PlannedRename> renames, bool complete,
                  std::vector<std::uint64_t> failed = {}) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/journal_common.h"
+#include "support/memory_folder_view.h"
 
 namespace kestrova::platform {
 namespace {
@@ -16,19 +17,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// Names to files, as an undo reads them.
-struct MapView final : engine::FolderView {
-  std::map<std::string, std::uint64_t> files;
-  bool Has(const std::string& name) override { return files.contains(name); }
-  bool AreLinksOfOneFile(const std::string& a, const std::string& b) override {
-    return a != b && files.contains(a) && files.contains(b) && files.at(a) == files.at(b);
-  }
-  void Move(const std::string& from, const std::string* to) override {
-    const std::uint64_t file = files.at(from);
-    files.erase(from);
-    if (to) files[*to] = file;
-  }
-};
+using MapView = kestrova::testing::MemoryFolderView;
 
 // Names to files, reading each name and each rename taking a set time.
 struct SlowFolder final : journal::RunFolder, engine::FolderRenamer {

@@ -17,18 +17,6 @@ namespace {
 using kestrova::testing::RowName;
 using platform::UndoOffer;
 
-// A plan of renames as a journal holds it, given whole.
-class GivenPlan final : public engine::RunPlan {
- public:
-  explicit GivenPlan(std::vector<engine::PlannedRename> renames) : renames_(std::move(renames)) {}
-  std::size_t size() const override { return renames_.size(); }
-  const std::string& OldName(std::size_t i) override { return renames_[i].old_name; }
-  const std::string& NewName(std::size_t i) override { return renames_[i].new_name; }
-
- private:
-  std::vector<engine::PlannedRename> renames_;
-};
-
 class UndoTrust : public Undo {
  protected:
   // A finished run of `renames` in the test's folder, with sound checksums,
@@ -43,7 +31,7 @@ class UndoTrust : public Undo {
     header.folder_inode = st.st_ino;
     header.time_ns = time_ns != 0 ? time_ns : NextTime();
     header.pid = 1;
-    GivenPlan plan(std::move(renames));
+    engine::GivenPlan plan(std::move(renames));
     std::string bytes;
     engine::EncodePlan(bytes, header, plan);
     bytes += engine::EncodeFinished(0, true);
@@ -147,7 +135,7 @@ TEST_F(UndoTrust, AnUndoWhileTheRunGoesOnIsRefused) {
   AddFiles(2);
   const auto listed = platform::ListedFolder::Open(folder_.string());
   const auto journal = platform::MakeRunJournal(listed);
-  GivenPlan plan({{"photo 0.txt", "A-0000000.txt"}, {"photo 1.txt", "A-0000001.txt"}});
+  engine::GivenPlan plan({{"photo 0.txt", "A-0000000.txt"}, {"photo 1.txt", "A-0000001.txt"}});
   ASSERT_EQ(journal->Begin(plan), std::nullopt);
   const Files before = Snapshot(folder_);
 

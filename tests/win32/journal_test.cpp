@@ -39,18 +39,6 @@ using Files = std::map<std::string, std::string>;
 const engine::RunRequest kRequest{
     .extension = "txt", .identifier = "A-", .width = "7", .start = "0", .in_front = true};
 
-// A run's plan as the journal holds it, for writing a journal again.
-class StoredPlan final : public engine::RunPlan {
- public:
-  explicit StoredPlan(const std::vector<engine::PlannedRename>& renames) : renames_(renames) {}
-  std::size_t size() const override { return renames_.size(); }
-  const std::string& OldName(std::size_t i) override { return renames_[i].old_name; }
-  const std::string& NewName(std::size_t i) override { return renames_[i].new_name; }
-
- private:
-  const std::vector<engine::PlannedRename>& renames_;
-};
-
 std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -149,7 +137,7 @@ class Win32Journal : public ::testing::Test {
     header.time_ns = NowNs();
     header.pid = DeadProcessId();
     std::string bytes;
-    StoredPlan plan(reading.run.renames);
+    engine::GivenPlan plan(reading.run.renames);
     engine::EncodePlan(bytes, header, plan);
     for (const std::uint64_t index : reading.run.failed) bytes += engine::EncodeFailed(index);
     WriteBytes(file, bytes);
