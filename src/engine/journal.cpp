@@ -67,7 +67,7 @@ void PutRecord(std::string& out, RecordType type, Fill&& fill) {
   PutU32(out, 0);
   fill(out);
   const auto length = static_cast<std::uint32_t>(out.size() - start - 5);
-  for (int i = 0; i < 4; ++i) out[start + 1 + i] = static_cast<char>(length >> (8 * i));
+  for (std::size_t i = 0; i < 4; ++i) out[start + 1 + i] = static_cast<char>(length >> (8 * i));
   PutU32(out, Crc32(std::string_view(out).substr(start)));
 }
 
