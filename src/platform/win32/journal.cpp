@@ -342,9 +342,10 @@ std::shared_ptr<const ListedFolder> OpenRunFolder(const engine::JournalRun& run,
                                 : "无法打开文件夹 " + Quoted(path) + "：" + SystemReason(error) +
                                       "。未改动任何文件。";
   } else if (folder->volume_serial() != run.folder_device ||
-             folder->file_index() != run.folder_inode || !folder->IsStillAtItsPath() ||
-             CreatedNs(path) > run.time_ns) {
-    // A folder made again where the run's was may be given its index again.
+             folder->file_index() != run.folder_inode || !folder->IsStillAtItsPath()) {
+    // NTFS numbers a folder made again where the run's was anew (the index
+    // holds a use count), so the index alone tells; its creation time would
+    // not, as Wine reports the time of the last change there.
     problem = "文件夹 " + Quoted(path) + " 已被移动或替换，无法撤销。未改动任何文件。";
   }
   return problem.empty() ? folder : nullptr;
