@@ -153,71 +153,68 @@ std::string UsageText() {
          "手册 Manual: man kestrova\n";
 }
 
-CommandLine ReadCommandLine(int argc, char** argv) {
-  QStringList arguments;
-  std::map<QString, int> placeholders;  // placeholder -> index into argv
+namespace {
+
+// argv as text for the parser, each argument whose bytes do not survive
+// decoding stood for by a placeholder, kept with its index into argv.
+struct DecodedArguments {
+  QStringList texts;
+  std::map<QString, int> placeholders;
+
+  std::string Bytes(const QString& text, char** argv) const {
+    const auto raw = placeholders.find(text);
+    return raw != placeholders.end() ? std::string(argv[raw->second]) : platform::TextToName(text);
+  }
+};
+
+DecodedArguments Decode(int argc, char** argv) {
+  DecodedArguments decoded;
   for (int i = 0; i < argc; ++i) {
     if (i == 0 || SurvivesDecoding(argv[i])) {
-      arguments << Decoded(argv[i]);
+      decoded.texts << Decoded(argv[i]);
     } else {
-      arguments << Placeholder(i);
-      placeholders.emplace(arguments.back(), i);
+      decoded.texts << Placeholder(i);
+      decoded.placeholders.emplace(decoded.texts.back(), i);
     }
   }
+  return decoded;
+}
 
-  QCommandLineParser parser;
-  // Qt's options come with one dash (-platform offscreen).
-  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-  const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
-  // The program's own options; each is answered below, before the path.
-  parser.addOption(help);
-  parser.addOption(version);
-  const QCommandLineOption undo(QStringLiteral("undo"));
-  parser.addOption(undo);
-  const QCommandLineOption platform(QStringLiteral("platform"), {}, QStringLiteral("name"));
-  for (const char* name : kQtOptionsWithValue) {
-    QCommandLineOption option(QString::fromLatin1(name), {}, QStringLiteral("value"));
-    option.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOption(option);
-  }
-  for (const char* name : kQtFlags) {
-    QCommandLineOption option(QString::fromLatin1(name));
-    option.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOption(option);
-  }
-  parser.addPositionalArgument(QStringLiteral("path"), {}, QStringLiteral("[FOLDER | FILE]"));
+// The program's own options, and Qt's, which are known so as not to be refused.
+struct Options {
+  QCommandLineOption help{QStringList{QStringLiteral("h"), QStringLiteral("help")}};
+  QCommandLineOption version{QStringList{QStringLiteral("v"), QStringLiteral("version")}};
+  QCommandLineOption undo{QStringLiteral("undo")};
+  QCommandLineOption platform{QStringLiteral("platform"), {}, QStringLiteral("name")};
 
+  void AddTo(QCommandLineParser& parser) const {
+    // Qt's options come with one dash (-platform offscreen).
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addOption(undo);
+    for (const char* name : kQtOptionsWithValue) {
+      QCommandLineOption option(QString::fromLatin1(name), {}, QStringLiteral("value"));
+      option.setFlags(QCommandLineOption::HiddenFromHelp);
+      parser.addOption(option);
+    }
+    for (const char* name : kQtFlags) {
+      QCommandLineOption option(QString::fromLatin1(name));
+      option.setFlags(QCommandLineOption::HiddenFromHelp);
+      parser.addOption(option);
+    }
+    parser.addPositionalArgument(QStringLiteral("path"), {}, QStringLiteral("[FOLDER | FILE]"));
+  }
+};
+
+CommandLine Ending(int exit_status) {
   CommandLine out;
-  if (!parser.parse(arguments)) {
-    const QStringList unknown = parser.unknownOptionNames();
-    out.error = unknown.isEmpty() ? platform::TextToName(parser.errorText())
-                                  : "未知选项 unknown option '" +
-                                        UnknownOptionText(arguments, unknown.first()) + "'";
-    out.usage_after_error = true;
-    out.exit_status = kUsageError;
-    return out;
-  }
-  if (parser.isSet(help)) {
-    out.standard_output = UsageText();
-    out.exit_status = 0;
-    return out;
-  }
-  if (parser.isSet(version)) {
-    out.standard_output = VersionLine() + "\n";
-    out.exit_status = 0;
-    return out;
-  }
-  out.platform_given = parser.isSet(platform.names().first());
+  out.exit_status = exit_status;
+  return out;
+}
 
-  std::vector<std::string> paths;
-  for (const QString& argument : parser.positionalArguments()) {
-    if (const auto raw = placeholders.find(argument); raw != placeholders.end()) {
-      paths.emplace_back(argv[raw->second]);
-    } else {
-      paths.push_back(platform::TextToName(argument));
-    }
-  }
+// What the paths given ask for: one folder or file to open, or --undo's folder.
+CommandLine FromPaths(const std::vector<std::string>& paths, bool undo, CommandLine out) {
   if (paths.size() > 1) {
     out.error = "只能打开一个文件夹或文件，却给出了 " + std::to_string(paths.size()) +
                 " 个 (give one FOLDER or FILE, not " + std::to_string(paths.size()) + ")";
@@ -225,7 +222,7 @@ CommandLine ReadCommandLine(int argc, char** argv) {
     out.exit_status = kUsageError;
     return out;
   }
-  if (parser.isSet(undo) && paths.size() <= 1) {
+  if (undo) {
     out.undo_folder =
         platform::FolderAsTheJournalNamesIt(paths.empty() ? std::string(".") : paths.front());
     out.exit_status = 0;
@@ -236,6 +233,41 @@ CommandLine ReadCommandLine(int argc, char** argv) {
     out.exit_status = kUsageError;
   }
   return out;
+}
+
+}  // namespace
+
+CommandLine ReadCommandLine(int argc, char** argv) {
+  const DecodedArguments arguments = Decode(argc, argv);
+  QCommandLineParser parser;
+  const Options options;
+  options.AddTo(parser);
+
+  if (!parser.parse(arguments.texts)) {
+    CommandLine out = Ending(kUsageError);
+    const QStringList unknown = parser.unknownOptionNames();
+    out.error = unknown.isEmpty() ? platform::TextToName(parser.errorText())
+                                  : "未知选项 unknown option '" +
+                                        UnknownOptionText(arguments.texts, unknown.first()) + "'";
+    out.usage_after_error = true;
+    return out;
+  }
+  if (parser.isSet(options.help)) {
+    CommandLine out = Ending(0);
+    out.standard_output = UsageText();
+    return out;
+  }
+  if (parser.isSet(options.version)) {
+    CommandLine out = Ending(0);
+    out.standard_output = VersionLine() + "\n";
+    return out;
+  }
+  CommandLine out;
+  out.platform_given = parser.isSet(options.platform.names().first());
+  std::vector<std::string> paths;
+  for (const QString& argument : parser.positionalArguments())
+    paths.push_back(arguments.Bytes(argument, argv));
+  return FromPaths(paths, parser.isSet(options.undo), std::move(out));
 }
 
 std::optional<int> AnswerWithoutGui(const CommandLine& command_line) {
