@@ -76,6 +76,10 @@ TempFolder::~TempFolder() {
   fs::remove_all(path_, error);
 }
 
+std::string TempFolder::operator/(const std::string& name) const {
+  return path_ + "/" + name;
+}
+
 std::string TempFolder::AddFile(const std::string& name, const std::string& content) const {
   const std::string full = *this / name;
   WriteFile(full, content);

@@ -13,6 +13,7 @@
 #include "platform/journal_common.h"
 #include "platform/paths.h"
 #include "platform/renamer.h"
+#include "platform/win32/long_path.h"
 #include "platform/win32/renamer_seam.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide.h"
@@ -23,6 +24,7 @@ namespace {
 using journal::kHeaderReadLimit;
 using journal::Quoted;
 using journal::Refused;
+using win32::LongPath;
 using win32::Narrow;
 using win32::UniqueHandle;
 using win32::Wide;
@@ -48,7 +50,7 @@ bool IsNotFound(DWORD error) {
 
 // The entry itself, never what a reparse point (a link, a junction) leads to.
 UniqueHandle OpenEntry(const std::string& path, DWORD access, DWORD share) {
-  return UniqueHandle(CreateFileW(Wide(path).c_str(), access, share, nullptr, OPEN_EXISTING,
+  return UniqueHandle(CreateFileW(LongPath(path).c_str(), access, share, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
                                   nullptr));
 }
@@ -107,7 +109,7 @@ StateFolder OpenStateFolder(bool create) {
   const std::string ours = JoinPath(base, "Kestrova");
   folder.path = JoinPath(ours, "journal");
   for (const std::string& part : {ours, folder.path}) {
-    if (create && !CreateDirectoryW(Wide(part).c_str(), nullptr) &&
+    if (create && !CreateDirectoryW(LongPath(part).c_str(), nullptr) &&
         GetLastError() != ERROR_ALREADY_EXISTS) {
       folder.problem = Quoted(part) + "：" + SystemReason(GetLastError());
       return folder;
@@ -143,7 +145,7 @@ std::vector<std::string> RunFiles(const StateFolder& state) {
   std::vector<std::string> names;
   WIN32_FIND_DATAW data{};
   const HANDLE find =
-      FindFirstFileExW(Wide(state.FilePath("run-*.journal")).c_str(), FindExInfoBasic, &data,
+      FindFirstFileExW(LongPath(state.FilePath("run-*.journal")).c_str(), FindExInfoBasic, &data,
                        FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (find == INVALID_HANDLE_VALUE) return names;
   do {
@@ -199,7 +201,7 @@ std::string AppendMark(const StateFolder& state, const std::string& name,
 
 void Prune(const StateFolder& state) {
   for (const std::string& name : journal::BeyondKept(RunFiles(state)))
-    DeleteFileW(Wide(state.FilePath(name)).c_str());
+    DeleteFileW(LongPath(state.FilePath(name)).c_str());
 }
 
 std::int64_t NowNs() {
@@ -240,7 +242,7 @@ class FolderByPath final : public engine::FolderView {
       return std::nullopt;
     const std::string path = JoinPath(path_, name);
     WIN32_FIND_DATAW data{};
-    const HANDLE find = FindFirstFileExW(Wide(path).c_str(), FindExInfoBasic, &data,
+    const HANDLE find = FindFirstFileExW(LongPath(path).c_str(), FindExInfoBasic, &data,
                                          FindExSearchNameMatch, nullptr, 0);
     if (find == INVALID_HANDLE_VALUE) return std::nullopt;
     FindClose(find);
@@ -269,7 +271,7 @@ class Win32RunFolder final : public journal::RunFolder {
   engine::FolderView& View() override { return view_; }
   engine::FolderRenamer& Renamer() override { return *renamer_; }
   void RemoveName(const std::string& name) override {
-    DeleteFileW(Wide(JoinPath(folder_->path(), name)).c_str());
+    DeleteFileW(LongPath(JoinPath(folder_->path(), name)).c_str());
   }
 
  private:
@@ -341,14 +343,14 @@ class JournalWriter final : public engine::RunJournal {
     const std::string path = state_.FilePath(name_);
     // Never through a link, never over a file that is there.
     file_ = UniqueHandle(
-        CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+        CreateFileW(LongPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file_) return Refused(Quoted(path) + "：" + SystemReason(GetLastError()));
     // The plan is on the disk before any rename.
     if (!WriteAll(file_.get(), bytes) || !FlushFileBuffers(file_.get())) {
       const DWORD error = GetLastError();
       file_ = UniqueHandle();
-      DeleteFileW(Wide(path).c_str());
+      DeleteFileW(LongPath(path).c_str());
       return Refused(Quoted(path) + "：" + SystemReason(error));
     }
     return std::nullopt;

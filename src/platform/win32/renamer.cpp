@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/paths.h"
+#include "platform/win32/long_path.h"
 #include "platform/win32/renamer_seam.h"
 #include "platform/win32/wide.h"
 
@@ -54,8 +55,9 @@ class NoReplaceRenamer final : public engine::FolderRenamer {
     if (!folder_ || !folder_->ok()) {
       return ResultFromError(folder_ ? DWORD(folder_->error()) : ERROR_INVALID_HANDLE);
     }
-    const std::wstring from = Wide(JoinPath(folder_->path(), old_name));
-    const std::wstring to = Wide(JoinPath(folder_->path(), new_name));
+    // In the long form each name is taken as it is: "a.txt " is not "a.txt".
+    const std::wstring from = LongPath(JoinPath(folder_->path(), old_name));
+    const std::wstring to = LongPath(JoinPath(folder_->path(), new_name));
     // No MOVEFILE_REPLACE_EXISTING: a name that exists is never taken, and
     // without MOVEFILE_COPY_ALLOWED a file never leaves its volume.
     if (calls_.move_file(from.c_str(), to.c_str(), 0)) return {};
