@@ -1,6 +1,7 @@
 #include "DirsForm.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFont>
@@ -15,6 +16,7 @@
 
 #include "Pictures.h"
 #include "UndoPrompt.h"
+#include "engine/integer_text.h"
 #include "engine/selection.h"
 #include "platform/journal.h"
 #include "platform/name_rules.h"
@@ -57,6 +59,19 @@ bool HasShiftCtrlOrAlt(const QKeyEvent& event) {
 
 // Moves the focus as the program does; an edit box then holds its whole text
 // selected, so typing replaces it (Tab does the same by itself).
+QWidget* BoxOrItsCheckBox(QLineEdit* box, QCheckBox* check_box) {
+  return box->isEnabled() ? static_cast<QWidget*>(box) : check_box;
+}
+
+bool ParsesAsInteger(const std::string& text) {
+  try {
+    engine::ParseInteger(text);
+    return true;
+  } catch (const engine::ConversionError&) {
+    return false;
+  }
+}
+
 void GiveFocus(QWidget* control) {
   control->setFocus(Qt::OtherFocusReason);
   if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
@@ -344,14 +359,19 @@ void TForm1::TestButtonClick() {
     // what is renamed.
     const engine::Selection chosen = SelectedFiles;
     engine::RunOutcome outcome;
-    {
+    try {
       // The run holds the UI thread; at each of the bar's paints the window
       // answers the window manager and repaints, and input is discarded.
       widgets::BusyWindow busy(this);
       widgets::ProgressBar::Run shown(*ui->ProgressBar1, [&busy] { busy.keepAlive(); });
-      // A ConversionError leaves here for Guarded, with the bar full and nothing renamed.
       outcome = engine::RunRename({ui->FileListBox1->names(), chosen}, request,
                                   ui->ProgressBar1->rule(), *renamer, journal.get());
+    } catch (const engine::ConversionError& error) {
+      // The bar stays full and nothing was renamed; after the error display
+      // the focus goes to the box whose text must change.
+      widgets::ShowHandlerError(NameToText(error.message()));
+      GiveFocus(NumberBoxToFix(request));
+      return;
     }
     if (outcome.status != engine::RunStatus::Done) {
       // A conflict or a refusal: nothing was renamed and the window keeps its
@@ -448,10 +468,17 @@ void TForm1::PressCancelButton() {
 }
 
 QWidget* TForm1::ControlToChange(engine::RunStatus refusal) const {
-  // The width is what must change after its refusal; its box may be closed.
-  if (refusal == engine::RunStatus::WidthRefused)
-    return ui->Edit4->isEnabled() ? static_cast<QWidget*>(ui->Edit4) : ui->CheckBox1;
+  // The width is what must change after its refusal, and when the numbers
+  // outgrow it; its box may be closed.
+  if (refusal == engine::RunStatus::WidthRefused || refusal == engine::RunStatus::NamesRepeat)
+    return BoxOrItsCheckBox(ui->Edit4, ui->CheckBox1);
   return ui->Edit3;
+}
+
+QWidget* TForm1::NumberBoxToFix(const engine::RunRequest& request) const {
+  // The width is parsed first, so when it parses the start text failed.
+  if (!ParsesAsInteger(request.width)) return BoxOrItsCheckBox(ui->Edit4, ui->CheckBox1);
+  return BoxOrItsCheckBox(ui->Edit5, ui->CheckBox2);
 }
 
 void TForm1::FitListToColumn(QWidget* column) {

@@ -66,6 +66,7 @@ class TForm1 : public QWidget {
   void PressCancelButton();
   // Where the focus goes after a refused run.
   QWidget* ControlToChange(kestrova::engine::RunStatus refusal) const;
+  QWidget* NumberBoxToFix(const kestrova::engine::RunRequest& request) const;
   void FitListToColumn(QWidget* column);
 
   std::unique_ptr<Ui::TForm1> ui;

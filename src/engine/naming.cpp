@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "engine/ascii.h"
 
@@ -55,6 +58,69 @@ void AppendNewName(std::string& out, std::string_view identifier, std::size_t in
 
 std::size_t NewBaseLength(std::string_view identifier, std::int32_t width) {
   return identifier.size() + static_cast<std::size_t>(std::max(width, 0));
+}
+
+namespace {
+
+// The texts of numbers cut to the width that hold only digits, read as the
+// integers they spell: a run of consecutive numbers gives an arc of
+// consecutive values on a circle of 10^width of them.
+struct Arc {
+  std::int64_t first = 0;
+  std::int64_t length = 0;
+};
+
+bool Overlap(const Arc& a, const Arc& b, std::int64_t circle) {
+  const auto ahead = [circle](std::int64_t from, std::int64_t to) {
+    return ((to - from) % circle + circle) % circle;
+  };
+  return ahead(a.first, b.first) < a.length || ahead(b.first, a.first) < b.length;
+}
+
+}  // namespace
+
+bool NumbersRepeat(std::size_t count, std::int32_t start, std::int32_t width) {
+  if (count < 2) return false;
+  if (width <= 0) return true;
+  constexpr std::int64_t kNumbers = std::int64_t{1} << 32;
+  if (count > static_cast<std::uint64_t>(kNumbers)) return true;
+  // From 11 digits on nothing is cut ("-2147483648" is the longest text), and
+  // 10 is treated with the rest: there -1000000000 and 1000000000 meet.
+  if (width > 10) return false;
+  std::int64_t circle = 1;
+  for (std::int32_t i = 0; i < width; ++i) circle *= 10;
+  // A negative number keeps its "-" (and so its own text) while it fits the width.
+  const std::int64_t keeps_sign = circle / 10;
+
+  // The numbers as at most two runs of int32 values: the sum wraps past the largest.
+  const std::int64_t first = start;
+  const std::int64_t last = first + static_cast<std::int64_t>(count) - 1;
+  std::vector<std::pair<std::int64_t, std::int64_t>> runs;
+  if (last <= INT32_MAX) {
+    runs.emplace_back(first, last);
+  } else {
+    runs.emplace_back(first, INT32_MAX);
+    runs.emplace_back(INT32_MIN, last - kNumbers);
+  }
+  std::vector<Arc> arcs;
+  for (const auto& [from, to] : runs) {
+    // Negative numbers too long for the width: their digits, cut; |n| runs downwards.
+    if (from <= -keeps_sign) {
+      const std::int64_t cut_to = std::min(to, -keeps_sign);
+      arcs.push_back({(-cut_to) % circle, cut_to - from + 1});
+    }
+    if (to >= 0) {
+      const std::int64_t positive_from = std::max<std::int64_t>(from, 0);
+      arcs.push_back({positive_from % circle, to - positive_from + 1});
+    }
+  }
+  for (std::size_t i = 0; i < arcs.size(); ++i) {
+    if (arcs[i].length > circle) return true;
+    for (std::size_t j = i + 1; j < arcs.size(); ++j) {
+      if (Overlap(arcs[i], arcs[j], circle)) return true;
+    }
+  }
+  return false;
 }
 
 std::string ComposeNewName(std::string_view identifier, std::size_t index, std::int32_t start,

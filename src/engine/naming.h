@@ -25,6 +25,12 @@ std::string ComposeNewName(std::string_view identifier, std::size_t index, std::
 // to the width, so only the identifier and the width count.
 std::size_t NewBaseLength(std::string_view identifier, std::int32_t width);
 
+// Whether two of the files at indices 0 to count - 1 would get the same
+// number text: the numbers are cut to the width, so they repeat once they
+// outgrow it (and a width of 0 or less gives every file the empty text).
+// Worked out from the range of numbers, without composing any.
+bool NumbersRepeat(std::size_t count, std::int32_t start, std::int32_t width);
+
 // ComposeNewName appended to `out`, which a caller naming many files reuses
 // so that no name costs an allocation.
 void AppendNewName(std::string& out, std::string_view identifier, std::size_t index,

@@ -114,6 +114,10 @@ RunOutcome RunRename(SelectedNames selected, const RunRequest& request, Progress
   if (rules.refuses_trailing_dot_or_space && NamesEndInDotOrSpace(names)) {
     return Refusal(RunStatus::TrailingDotOrSpaceRefused, kTrailingDotOrSpaceRefusedMessage);
   }
+  // Renaming up to the first repeat and failing every file after it would
+  // leave the folder half renamed.
+  if (NumbersRepeat(selected.size(), naming.start, naming.width))
+    return Refusal(RunStatus::NamesRepeat, kRepeatedNamesMessage);
 
   // The list was read from the folder the renamer holds; should its path lead
   // elsewhere now, what the user saw is not what would be renamed.
@@ -167,6 +171,18 @@ std::string ReasonText(const RenameResult& result) {
       return "没有权限";
     case RenameError::NameTooLong:
       return "文件名太长";
+    case RenameError::InvalidName:
+      return "文件名无效";
+    case RenameError::InUse:
+      return "文件正被其他程序使用";
+    case RenameError::ReadOnly:
+      return "文件系统只读";
+    case RenameError::NoSpace:
+      return "磁盘已满";
+    case RenameError::NotAFolder:
+      return "路径中有一部分不是文件夹";
+    case RenameError::SymbolicLink:
+      return "是符号链接";
     case RenameError::Other:
     case RenameError::None:
       break;

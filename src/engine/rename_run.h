@@ -13,7 +13,22 @@
 
 namespace kestrova::engine {
 
-enum class RenameError { None, TargetExists, NotFound, PermissionDenied, NameTooLong, Other };
+// Why a rename, or a journal's file, failed; each has one Chinese reason
+// (ReasonText), and only Other carries the system's own words.
+enum class RenameError {
+  None,
+  TargetExists,
+  NotFound,
+  PermissionDenied,
+  NameTooLong,
+  InvalidName,  // the file system refuses the name
+  InUse,        // another program holds the file
+  ReadOnly,     // the medium or file system is read-only
+  NoSpace,
+  NotAFolder,
+  SymbolicLink,
+  Other,
+};
 
 struct RenameResult {
   RenameError error = RenameError::None;
@@ -85,6 +100,8 @@ inline constexpr std::string_view kHiddenNameRefusedMessage =
 inline constexpr std::string_view kFolderChangedMessage =
     "文件夹已被移动或替换 ! 不能更名 ! 请刷新文件列表 ！";
 inline constexpr std::string_view kWidthRefusedMessage = "序号宽度不能大于 255 !";
+inline constexpr std::string_view kRepeatedNamesMessage =
+    "新文件名有重复 ! 不能更名 ! 请增大序号宽度 ！";
 inline constexpr std::int32_t kMaxWidth = 255;
 inline constexpr std::size_t kMaxReportedFailures = 20;
 
@@ -96,6 +113,7 @@ enum class RunStatus {
   HiddenNameRefused,          // the new names would start with "."; nothing renamed
   TrailingDotOrSpaceRefused,  // the new names would end in "." or " "; nothing renamed
   DeviceNameRefused,          // a new name would be a device's; nothing renamed
+  NamesRepeat,                // two files would get one new name; nothing renamed
   FolderChanged,              // the folder's path leads elsewhere now; nothing renamed
   JournalRefused,             // the journal could not be written; nothing renamed
 };
@@ -143,9 +161,11 @@ class SelectedNames {
 // width above kMaxWidth, an identifier with a byte the rules refuse, new
 // names starting with "." or ending as the rules refuse), the refusal of a
 // folder that has changed, the check pass (which also refuses device names
-// when the rules say so) and the rename pass. With a journal, the plan is written between the two
-// passes. `progress` is set up first and stepped once per file and pass; whoever shows it learns of
-// that through the rule. Re-reading the file list afterwards is the caller's.
+// when the rules say so, and two files given one new name) and the rename
+// pass. With a journal, the plan is written between the two passes.
+// `progress` is set up first and stepped once per file and pass; whoever
+// shows it learns of that through the rule. Re-reading the file list
+// afterwards is the caller's.
 RunOutcome RunRename(SelectedNames selected, const RunRequest& request, ProgressRule& progress,
                      FolderRenamer& folder, RunJournal* journal = nullptr);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <set>
 
 #include "support/row_name.h"
 
@@ -183,6 +184,69 @@ INSTANTIATE_TEST_SUITE_P(Names, DeviceNameTest,
                              {"SuperscriptFour", "COM\xE2\x81\xB4", false},
                          }),
                          RowName());
+
+// ------------------------------------------------------- repeated numbers
+
+// Whether two of `count` files would get one name, found the slow way: by
+// composing every name.
+bool ComposedNamesRepeat(std::size_t count, std::int32_t start, std::int32_t width) {
+  std::set<std::string> seen;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!seen.insert(ComposeNewName("x", i, start, width, true)).second) return true;
+  }
+  return false;
+}
+
+struct RepeatCase {
+  const char* name;
+  std::size_t count;
+  std::int32_t start;
+  std::int32_t width;
+  bool repeats;
+};
+
+class NumbersRepeatTest : public ::testing::TestWithParam<RepeatCase> {};
+
+TEST_P(NumbersRepeatTest, AgreesWithComposingEveryName) {
+  const RepeatCase& c = GetParam();
+  EXPECT_EQ(NumbersRepeat(c.count, c.start, c.width), c.repeats);
+  EXPECT_EQ(ComposedNamesRepeat(c.count, c.start, c.width), c.repeats);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NumbersRepeatTest,
+                         ::testing::ValuesIn(std::vector<RepeatCase>{
+                             {"OneFile", 1, 0, 0, false},
+                             {"WidthZeroGivesOneNameToAll", 2, 0, 0, true},
+                             {"NegativeWidthToo", 2, 5, -1, true},
+                             {"ThousandFitWidthThree", 1000, 0, 3, false},
+                             {"TheThousandAndFirstWraps", 1001, 0, 3, true},
+                             {"TwelveAtWidthOne", 12, 0, 1, true},
+                             {"CutButNotRepeated", 8, 5, 1, false},
+                             {"NegativesKeepTheirSign", 199, -99, 3, false},
+                             {"NegativeCutMeetsPositive", 2, -1000, 3, false},
+                             {"NegativeCutDigitsMeetAPositive", 1001, -1000, 3, true},
+                             {"PastTheLargestIntoTheSmallest", 3, kInt32Max, 10, true},
+                             {"PastTheLargestAtFullWidth", 3, kInt32Max, 11, false},
+                             {"WideEnoughForAnything", 100000, -50000, 11, false},
+                         }),
+                         RowName());
+
+// Every start and count around the edges of widths 1 and 2, where the cut
+// numbers, the kept signs and the wrap past the largest int32 meet.
+TEST(NumbersRepeatTest, AgreesWithComposingOverSmallWidths) {
+  for (std::int32_t width = 1; width <= 2; ++width) {
+    for (const std::int64_t base : {std::int64_t{0}, std::int64_t{kInt32Max} - 150}) {
+      for (std::int64_t start = base - 150; start <= base + 150; start += 7) {
+        for (std::size_t count = 1; count <= 230; count += 3) {
+          const auto start32 = static_cast<std::int32_t>(start);
+          ASSERT_EQ(NumbersRepeat(count, start32, width),
+                    ComposedNamesRepeat(count, start32, width))
+              << "count " << count << ", start " << start << ", width " << width;
+        }
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace kestrova::engine

@@ -293,6 +293,32 @@ TYPED_TEST(RenameRunTest, WidthAboveTheNameLimitIsRefused) {
   EXPECT_EQ(this->folder.files(), (Files{{"a.txt", this->ContentOf("a.txt")}}));
 }
 
+// Numbers cut to the width would give two files one name: every file after
+// the first repeat would fail, so nothing is renamed at all.
+TYPED_TEST(RenameRunTest, NamesThatWouldRepeatAreRefusedBeforeAnyRename) {
+  struct Row {
+    std::string identifier;
+    std::string width;
+    std::size_t files;
+  };
+  for (const Row& row : {Row{"A-", "1", 12}, Row{"x", "0", 2}, Row{"A-", "2", 101}}) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < row.files; ++i) names.push_back("f" + std::to_string(i) + ".txt");
+    this->AddFiles(names);
+    const Files before = this->folder.files();
+    this->request.identifier = row.identifier;
+    this->request.width = row.width;
+
+    const RunOutcome outcome = this->Run(names);
+
+    EXPECT_EQ(outcome.status, RunStatus::NamesRepeat) << row.width;
+    EXPECT_EQ(outcome.message, "新文件名有重复 ! 不能更名 ! 请增大序号宽度 ！");
+    EXPECT_EQ(this->folder.files(), before);
+    EXPECT_EQ(this->progress.position(), static_cast<std::int32_t>(2 * row.files))
+        << "the bar stays full";
+  }
+}
+
 TYPED_TEST(RenameRunTest, WidestAllowedWidthRunsAndReportsTheTooLongName) {
   this->AddFiles({"a.txt"});
   this->request.identifier = "";
@@ -431,7 +457,6 @@ INSTANTIATE_TEST_SUITE_P(Names, HiddenNameTest,
                              {"DotBehindTheNumber", ".", false, "3", false},
                              {"DotInside", "a.", true, "3", false},
                              {"NumberAloneWithoutIdentifier", "", true, "1", false},
-                             {"IdentifierAloneNoNumber", "x", true, "0", false},
                          }),
                          RowName());
 
@@ -612,19 +637,18 @@ INSTANTIATE_TEST_SUITE_P(
          std::string(kTrailingDotOrSpaceRefusedMessage)},
         {"EmptyExtension", "A-", true, "3", "0", "", RunStatus::TrailingDotOrSpaceRefused,
          std::string(kTrailingDotOrSpaceRefusedMessage)},
-        {"DeviceWithoutNumber", "CON", true, "0", "0", "txt", RunStatus::DeviceNameRefused,
+        {"DeviceBeforeTheNumber", "CON.", true, "1", "0", "txt", RunStatus::DeviceNameRefused,
          std::string(kDeviceNameRefusedMessage), 0},
-        {"DeviceInLowerCase", "nul", true, "0", "0", "txt", RunStatus::DeviceNameRefused,
+        {"DeviceInLowerCaseAndASpace", "nul .", true, "1", "0", "txt", RunStatus::DeviceNameRefused,
          std::string(kDeviceNameRefusedMessage), 0},
         {"DeviceBeforeADot", "aux.", true, "3", "0", "txt", RunStatus::DeviceNameRefused,
          std::string(kDeviceNameRefusedMessage), 0},
         // COM0 is no device; COM1, at the second file, is.
         {"DeviceByItsNumber", "COM", true, "1", "0", "txt", RunStatus::DeviceNameRefused,
          std::string(kDeviceNameRefusedMessage), 1},
-        {"NegativeStartCutToADigit", "LPT", true, "1", "-1", "txt", RunStatus::DeviceNameRefused,
+        {"NegativeStartCutToADigit", "LPT", true, "1", "-7", "txt", RunStatus::DeviceNameRefused,
          std::string(kDeviceNameRefusedMessage), 0},
-        {"DeviceBehindTheNumber", "PRN", false, "0", "0", "txt", RunStatus::DeviceNameRefused,
-         std::string(kDeviceNameRefusedMessage), 0},
+        {"DeviceNameBehindTheNumber", "PRN", false, "1", "0", "txt", RunStatus::Done, ""},
         {"DeviceNameInsideAName", "CONSOLE-", true, "3", "0", "txt", RunStatus::Done, ""},
         {"ColonLessDriveLetters", "COM", true, "2", "10", "txt", RunStatus::Done, ""},
         {"DotsAndSpacesInside", "a. b ", true, "3", "0", "txt", RunStatus::Done, ""},
@@ -650,6 +674,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"NotFound", {RenameError::NotFound, {}}, "文件不存在"},
         {"PermissionDenied", {RenameError::PermissionDenied, {}}, "没有权限"},
         {"NameTooLong", {RenameError::NameTooLong, {}}, "文件名太长"},
+        {"InvalidName", {RenameError::InvalidName, {}}, "文件名无效"},
+        {"InUse", {RenameError::InUse, {}}, "文件正被其他程序使用"},
+        {"ReadOnly", {RenameError::ReadOnly, {}}, "文件系统只读"},
+        {"NoSpace", {RenameError::NoSpace, {}}, "磁盘已满"},
         {"OtherUsesSystemWords", {RenameError::Other, "设备上没有空间"}, "设备上没有空间"},
     }),
     RowName());

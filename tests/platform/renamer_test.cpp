@@ -148,10 +148,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"MissingSource", "b.txt", false, RenameError::NotFound},
         {"NameTooLong", std::string(252, 'n') + ".txt", true, RenameError::NameTooLong},
         // Names are relative to the folder and never reach past it.
-        {"NameIntoASubfolder", "sub/b.txt", true, RenameError::Other},
-        {"NameOutOfTheFolder", "../b.txt", true, RenameError::Other},
+        {"NameIntoASubfolder", "sub/b.txt", true, RenameError::InvalidName},
+        {"NameOutOfTheFolder", "../b.txt", true, RenameError::InvalidName},
         // A NUL would otherwise end the name early and give "b.txt".
-        {"NameHoldingANul", std::string("b.txt\0.x", 8), true, RenameError::Other},
+        {"NameHoldingANul", std::string("b.txt\0.x", 8), true, RenameError::InvalidName},
     }),
     RowName());
 
@@ -601,6 +601,47 @@ INSTANTIATE_TEST_SUITE_P(Renamer, StopTest,
                          }),
                          RowName());
 
+// FAT's FUSE drivers refuse a name's characters with EPERM (fusefat) or
+// ENOENT (exfat-fuse); with the file still there and the folder ours to
+// write, the name is what was refused.
+struct RefusedNameRow {
+  const char* name;
+  int error;
+  std::string new_name;
+  bool remove_source;
+  RenameError expected;
+};
+void PrintTo(const RefusedNameRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class RefusedNameTest : public FallbackTest,
+                        public ::testing::WithParamInterface<RefusedNameRow> {};
+
+TEST_P(RefusedNameTest, IsToldAsAnInvalidNameOnlyWhenNothingElseExplainsIt) {
+  const RefusedNameRow& row = GetParam();
+  script.renameat2_error = row.error;
+  if (row.remove_source) {
+    ASSERT_EQ(::unlink((folder_ / "a.txt").c_str()), 0);
+  }
+
+  EXPECT_EQ(renamer_->Rename("a.txt", row.new_name).error, row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Renamer, RefusedNameTest,
+    ::testing::ValuesIn(std::vector<RefusedNameRow>{
+        {"QuestionMarkWithEPERM", EPERM, "a?b.txt", false, RenameError::InvalidName},
+        {"StarWithENOENT", ENOENT, "a*b.txt", false, RenameError::InvalidName},
+        {"ColonWithEACCES", EACCES, "a:b.txt", false, RenameError::InvalidName},
+        {"ControlCharacterWithEPERM", EPERM, "a\x01b.txt", false, RenameError::InvalidName},
+        {"PlainNameWithEPERM", EPERM, "b.txt", false, RenameError::PermissionDenied},
+        {"PlainNameWithENOENT", ENOENT, "b.txt", false, RenameError::NotFound},
+        {"SourceGoneWithENOENT", ENOENT, "a?b.txt", true, RenameError::NotFound},
+        {"TakenNameWithEEXIST", EEXIST, "a?b.txt", false, RenameError::TargetExists},
+    }),
+    RowName());
+
 struct ErrnoRow {
   const char* name;
   int error;
@@ -630,12 +671,16 @@ INSTANTIATE_TEST_SUITE_P(Renamer, ErrnoMappingTest,
                              {"ENOENT", ENOENT, RenameError::NotFound},
                              {"EACCES", EACCES, RenameError::PermissionDenied},
                              {"EPERM", EPERM, RenameError::PermissionDenied},
-                             {"EROFS", EROFS, RenameError::PermissionDenied},
+                             {"EROFS", EROFS, RenameError::ReadOnly},
                              {"ENAMETOOLONG", ENAMETOOLONG, RenameError::NameTooLong},
+                             {"EINVAL", EINVAL, RenameError::InvalidName},
+                             {"EILSEQ", EILSEQ, RenameError::InvalidName},
+                             {"EBUSY", EBUSY, RenameError::InUse},
+                             {"ENOSPC", ENOSPC, RenameError::NoSpace},
+                             {"ENOTDIR", ENOTDIR, RenameError::NotAFolder},
+                             {"ELOOP", ELOOP, RenameError::SymbolicLink},
                              {"EXDEV", EXDEV, RenameError::Other},
-                             {"ENOTDIR", ENOTDIR, RenameError::Other},
                              {"EIO", EIO, RenameError::Other},
-                             {"EBUSY", EBUSY, RenameError::Other},
                          }),
                          RowName());
 

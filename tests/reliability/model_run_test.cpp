@@ -293,8 +293,9 @@ RunReport RunCase(const Case& c) {
   std::set<std::string> names;
   for (const auto& [name, content] : before) names.insert(name);
   const model::Prediction predicted = model::PredictRun(names, selected, c.settings);
-  static const char* const kKinds[] = {"bad number",          "width refused", "identifier refused",
-                                       "hidden name refused", "conflict",      "done"};
+  static const char* const kKinds[] = {
+      "bad number", "width refused", "identifier refused", "hidden name refused", "names repeat",
+      "conflict",   "done"};
   std::string kind = kKinds[static_cast<int>(predicted.kind)];
   if (predicted.kind == model::Kind::Done && !predicted.failures.empty()) kind += " with failures";
 
@@ -350,6 +351,7 @@ RunReport RunCase(const Case& c) {
       {model::Kind::WidthRefused, RunStatus::WidthRefused},
       {model::Kind::IdentifierRefused, RunStatus::IdentifierRefused},
       {model::Kind::HiddenNameRefused, RunStatus::HiddenNameRefused},
+      {model::Kind::NamesRepeat, RunStatus::NamesRepeat},
       {model::Kind::Conflict, RunStatus::Conflict},
       {model::Kind::Done, RunStatus::Done}};
   if (outcome->status != statuses.at(predicted.kind)) {
@@ -367,6 +369,9 @@ RunReport RunCase(const Case& c) {
       break;
     case RunStatus::HiddenNameRefused:
       if (outcome->message != engine::kHiddenNameRefusedMessage) why << "hidden name message\n";
+      break;
+    case RunStatus::NamesRepeat:
+      if (outcome->message != engine::kRepeatedNamesMessage) why << "repeated names message\n";
       break;
     case RunStatus::FolderChanged:
       why << "the folder counted as changed\n";

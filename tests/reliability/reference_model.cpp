@@ -164,6 +164,14 @@ Prediction PredictRun(const std::set<std::string>& entries,
       return p;
     }
   }
+  // Two files given one name (letter case aside) would leave the run half done.
+  std::set<std::string> new_names;
+  for (std::size_t i = 0; i < selected.size(); ++i) {
+    if (!new_names.insert(Upper(new_name(i))).second) {
+      p.kind = Kind::NamesRepeat;
+      return p;
+    }
+  }
   for (std::size_t i = 0; i < selected.size(); ++i) {
     step();
     if (Upper(selected[i]) == Upper(new_name(i))) {

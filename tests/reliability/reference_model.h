@@ -38,7 +38,15 @@ struct Settings {
   std::string start_text;
 };
 
-enum class Kind { BadInteger, WidthRefused, IdentifierRefused, HiddenNameRefused, Conflict, Done };
+enum class Kind {
+  BadInteger,
+  WidthRefused,
+  IdentifierRefused,
+  HiddenNameRefused,
+  NamesRepeat,
+  Conflict,
+  Done
+};
 enum class Failure { TargetExists, NotFound, NameTooLong };
 
 struct Prediction {

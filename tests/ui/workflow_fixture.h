@@ -56,6 +56,8 @@ inline const QString kHiddenRefusedText =
 inline const QString kFolderChangedText =
     QStringLiteral("文件夹已被移动或替换 ! 不能更名 ! 请刷新文件列表 ！");
 inline const QString kWidthRefusedText = QStringLiteral("序号宽度不能大于 255 !");
+inline const QString kRepeatedNamesText =
+    QStringLiteral("新文件名有重复 ! 不能更名 ! 请增大序号宽度 ！");
 
 inline QString CountLabel(const QString& extension, int count) {
   return QStringLiteral("该工作目录中含（*.%1）文件：%2 个").arg(extension).arg(count);

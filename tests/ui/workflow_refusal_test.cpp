@@ -85,6 +85,24 @@ const StopRow kStops[] = {
      .chosen = {"a.txt"},
      .focus = "Edit4",
      .width_box_open = true},
+    // Numbers that outgrow the width would give two files one name.
+    {.name = "zero_width_gives_one_name",
+     .files = {"a.txt", "b.txt"},
+     .width = "0",
+     .message = kRepeatedNamesText,
+     .bar = {4, 4},
+     .chosen = {"a.txt", "b.txt"},
+     .focus = "CheckBox1"},
+    {.name = "eleven_files_at_width_one",
+     .files = {"a0.txt", "a1.txt", "a2.txt", "a3.txt", "a4.txt", "a5.txt", "a6.txt", "a7.txt",
+               "a8.txt", "a9.txt", "b.txt"},
+     .width = "1",
+     .message = kRepeatedNamesText,
+     .bar = {22, 22},
+     .chosen = {"a0.txt", "a1.txt", "a2.txt", "a3.txt", "a4.txt", "a5.txt", "a6.txt", "a7.txt",
+                "a8.txt", "a9.txt", "b.txt"},
+     .focus = "Edit4",
+     .width_box_open = true},
 };
 
 class StoppedRunTest : public WorkflowTest, public ::testing::WithParamInterface<StopRow> {};
@@ -125,7 +143,9 @@ TEST_P(StoppedRunTest, ShowsTheErrorRenamesNothingAndKeepsTheWindow) {
   Tree expected = before;
   for (std::size_t i = 0; i < row.chosen.size(); ++i) {
     expected.erase(row.chosen[i]);
-    expected["Z-00" + std::to_string(i) + ".txt"] = ContentOf(row.chosen[i]);
+    const std::string number = std::to_string(i);
+    expected["Z-" + std::string(3 - number.size(), '0') + number + ".txt"] =
+        ContentOf(row.chosen[i]);
   }
   EXPECT_EQ(Disk(), expected);
   EXPECT_EQ(shown_.size(), 1u);
@@ -170,15 +190,19 @@ struct ConversionRow {
   QString width;
   QString start;
   QString shown_text;  // the box text the message quotes
+  // The box whose text failed gets the focus, its text selected; its check
+  // box while the box is closed.
+  const char* focus;
+  bool boxes_open = false;
 };
 
 const ConversionRow kConversions[] = {
-    {"width_letters", "abc", "0", "abc"},
-    {"start_letters", "3", "abc", "abc"},
-    {"width_trailing_space", "3 ", "0", "3 "},
-    {"start_empty", "3", "", ""},
-    {"start_above_32_bits", "3", "2147483648", "2147483648"},
-    {"width_read_before_start", "w", "s", "w"},
+    {"width_letters", "abc", "0", "abc", "CheckBox1"},
+    {"start_letters", "3", "abc", "abc", "CheckBox2"},
+    {"width_trailing_space", "3 ", "0", "3 ", "Edit4", true},
+    {"start_empty", "3", "", "", "Edit5", true},
+    {"start_above_32_bits", "3", "2147483648", "2147483648", "CheckBox2"},
+    {"width_read_before_start", "w", "s", "w", "Edit4", true},
 };
 
 class ConversionErrorTest : public WorkflowTest,
@@ -189,12 +213,20 @@ TEST_P(ConversionErrorTest, ReachesTheErrorDisplayAndRenamesNothing) {
   for (const char* name : {"a.txt", "b.txt"}) AddFile(name);
   const Tree before = Disk();
   ASSERT_NO_FATAL_FAILURE(Open());
+  if (row.boxes_open) {
+    window_->findChild<QAbstractButton*>("CheckBox1")->click();
+    window_->findChild<QAbstractButton*>("CheckBox2")->click();
+  }
   Box("Edit4")->setText(row.width);
   Box("Edit5")->setText(row.start);
   Type("Edit2", "txt");
   StartRun(Start::Click);
 
   ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(Focus(), row.focus);
+  if (auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+    EXPECT_EQ(box->selectedText(), box->text()) << "typing must replace the old text";
+  }
   EXPECT_EQ(shown_[0].title, "Kestrova");
   EXPECT_EQ(shown_[0].text,
             QStringLiteral("'%1' is not a valid integer value.").arg(row.shown_text));

@@ -85,13 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
          kShownTrailingRefused},
         {"TrailingDot", "A-", "3", "txt.", RunStatus::TrailingDotOrSpaceRefused,
          kShownTrailingRefused},
-        {"Con", "CON", "0", "txt", RunStatus::DeviceNameRefused, kShownDeviceRefused},
-        {"AuxInLowerCase", "aux", "0", "txt", RunStatus::DeviceNameRefused, kShownDeviceRefused},
+        {"Con", "CON.", "1", "txt", RunStatus::DeviceNameRefused, kShownDeviceRefused},
+        {"AuxAndASpaceInLowerCase", "aux .", "1", "txt", RunStatus::DeviceNameRefused,
+         kShownDeviceRefused},
         {"NulWithTwoExtensions", "Nul.", "2", "txt", RunStatus::DeviceNameRefused,
          kShownDeviceRefused},
         {"Com1AtTheSecondFile", "COM", "1", "txt", RunStatus::DeviceNameRefused,
          kShownDeviceRefused},
-        {"Lpt9", "LPT9", "0", "log", RunStatus::DeviceNameRefused, kShownDeviceRefused},
+        {"Lpt9", "LPT9.", "1", "log", RunStatus::DeviceNameRefused, kShownDeviceRefused},
     }),
     kestrova::testing::RowName());
 

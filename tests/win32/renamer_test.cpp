@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -87,17 +88,19 @@ TEST_F(Win32RenamerTest, AMissingFileIsReportedAsGone) {
   EXPECT_FALSE(folder_.Has("A-000.txt"));
 }
 
-// Another program holding the file open without letting it be deleted.
-TEST_F(Win32RenamerTest, AFileOpenElsewhereIsReportedAsRefused) {
+// Another program holding the file open without letting it be deleted: told
+// as in use, not as a lack of permission.
+TEST_F(Win32RenamerTest, AFileOpenElsewhereIsReportedAsInUse) {
   folder_.AddFile("open.txt", "busy");
-  const HANDLE open = CreateFileW(win32::Wide(folder_ / "open.txt").c_str(), GENERIC_READ,
+  const HANDLE open = CreateFileW(win32::LongPath(folder_ / "open.txt").c_str(), GENERIC_READ,
                                   FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(open, INVALID_HANDLE_VALUE);
 
   const RenameResult result = renamer_->Rename("open.txt", "A-000.txt");
   CloseHandle(open);
 
-  EXPECT_EQ(result.error, RenameError::PermissionDenied);
+  EXPECT_EQ(result.error, RenameError::InUse);
+  EXPECT_EQ(engine::ReasonText(result), "文件正被其他程序使用");
   EXPECT_EQ(folder_.Content("open.txt"), "busy");
 }
 
@@ -121,14 +124,32 @@ TEST(Win32RenameErrorsTest, SystemErrorsMapToTheReasonsShown) {
                         Case{ERROR_FILE_NOT_FOUND, RenameError::NotFound},
                         Case{ERROR_PATH_NOT_FOUND, RenameError::NotFound},
                         Case{ERROR_ACCESS_DENIED, RenameError::PermissionDenied},
-                        Case{ERROR_SHARING_VIOLATION, RenameError::PermissionDenied},
+                        Case{ERROR_PRIVILEGE_NOT_HELD, RenameError::PermissionDenied},
+                        Case{ERROR_SHARING_VIOLATION, RenameError::InUse},
+                        Case{ERROR_LOCK_VIOLATION, RenameError::InUse},
+                        Case{ERROR_USER_MAPPED_FILE, RenameError::InUse},
+                        Case{ERROR_WRITE_PROTECT, RenameError::ReadOnly},
+                        Case{ERROR_DISK_FULL, RenameError::NoSpace},
+                        Case{ERROR_HANDLE_DISK_FULL, RenameError::NoSpace},
                         Case{ERROR_FILENAME_EXCED_RANGE, RenameError::NameTooLong},
-                        Case{ERROR_DISK_FULL, RenameError::Other}}) {
+                        Case{ERROR_INVALID_NAME, RenameError::InvalidName},
+                        Case{ERROR_BAD_PATHNAME, RenameError::InvalidName},
+                        Case{ERROR_DIRECTORY, RenameError::InvalidName},
+                        Case{ERROR_BAD_DEVICE, RenameError::InvalidName}}) {
     SCOPED_TRACE(c.error);
-    EXPECT_EQ(win32::ResultFromError(c.error).error, c.reason);
+    const RenameResult result = win32::ResultFromError(c.error);
+    EXPECT_EQ(result.error, c.reason);
+    // Told in Chinese, whatever language the system speaks (Wine: English).
+    const std::string reason = engine::ReasonText(result);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(std::ranges::count_if(reason,
+                                    [](char b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; }),
+              0)
+        << reason;
   }
-  // Any other error carries the system's own words.
-  const RenameResult other = win32::ResultFromError(ERROR_DISK_FULL);
+  // Only an error of no other kind carries the system's own words.
+  const RenameResult other = win32::ResultFromError(ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(other.error, RenameError::Other);
   EXPECT_FALSE(other.system_message.empty());
   EXPECT_NE(other.system_message.back(), '\n');
 }
@@ -143,7 +164,7 @@ TEST(Win32RenameSeamTest, TheCallsErrorReachesTheRun) {
   }};
   const auto renamer = win32::MakeNoReplaceRenamer(ListedFolder::Open(folder.path()), calls);
 
-  EXPECT_EQ(renamer->Rename("a.txt", "b.txt").error, RenameError::PermissionDenied);
+  EXPECT_EQ(renamer->Rename("a.txt", "b.txt").error, RenameError::ReadOnly);
   EXPECT_EQ(folder.Content("a.txt"), "mine");
 }
 

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/journal_common.h"
+#include "platform/posix/errno_reason.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/renamer.h"
 
@@ -25,24 +26,8 @@ namespace {
 using journal::kHeaderReadLimit;
 using journal::Quoted;
 using journal::Refused;
+using posix::ErrnoReason;
 using posix::UniqueFd;
-
-std::string SystemReason(int error) {
-  switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-      return "磁盘已满";
-    case EACCES:
-    case EPERM:
-      return "没有权限";
-    case EROFS:
-      return "文件系统只读";
-    case ELOOP:
-      return "是符号链接";
-    default:
-      return std::strerror(error);
-  }
-}
 
 // The journal folder, open, after the same checks as the single-instance
 // guard's: ours, and writable by no one else.
@@ -69,7 +54,7 @@ StateFolder OpenStateFolder(bool create) {
     return folder;
   }
   if (create && !MakeFolders(folder.path)) {
-    folder.problem = Quoted(folder.path) + "：" + SystemReason(errno);
+    folder.problem = Quoted(folder.path) + "：" + ErrnoReason(errno);
     return folder;
   }
   // The folder itself is never a link; the folders above it are the user's own.
@@ -79,12 +64,12 @@ StateFolder OpenStateFolder(bool create) {
       folder.absent = true;
       return folder;
     }
-    folder.problem = Quoted(folder.path) + "：" + SystemReason(errno);
+    folder.problem = Quoted(folder.path) + "：" + ErrnoReason(errno);
     return folder;
   }
   struct stat st {};
   if (fstat(folder.fd.get(), &st) != 0) {
-    folder.problem = Quoted(folder.path) + "：" + SystemReason(errno);
+    folder.problem = Quoted(folder.path) + "：" + ErrnoReason(errno);
   } else if (st.st_uid != geteuid()) {
     folder.problem = Quoted(folder.path) + "：属于其他用户 (owned by another user)";
   } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
@@ -129,12 +114,12 @@ std::vector<std::string> RunFiles(int folder_fd) {
 UniqueFd OpenRunFile(int folder_fd, const std::string& name, int flags, std::string& problem) {
   UniqueFd fd(openat(folder_fd, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!fd) {
-    problem = errno == ELOOP ? "是符号链接，不是撤销记录 (a symbolic link)" : SystemReason(errno);
+    problem = errno == ELOOP ? "是符号链接，不是撤销记录 (a symbolic link)" : ErrnoReason(errno);
     return fd;
   }
   struct stat st {};
   if (fstat(fd.get(), &st) != 0) {
-    problem = SystemReason(errno);
+    problem = ErrnoReason(errno);
   } else if (!S_ISREG(st.st_mode)) {
     problem = "不是普通文件 (not a regular file)";
   } else if (st.st_uid != geteuid()) {
@@ -154,7 +139,7 @@ engine::JournalReading ReadRunFile(int folder_fd, const std::string& name, bool 
     const ssize_t got = read(fd.get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      reading.problem = SystemReason(errno);
+      reading.problem = ErrnoReason(errno);
       return reading;
     }
     if (got == 0) break;
@@ -168,7 +153,7 @@ std::string AppendMark(int folder_fd, const std::string& name, const std::string
   std::string problem;
   const UniqueFd fd = OpenRunFile(folder_fd, name, O_WRONLY | O_APPEND, problem);
   if (!fd) return problem;
-  if (!WriteAll(fd.get(), record) || fsync(fd.get()) != 0) return SystemReason(errno);
+  if (!WriteAll(fd.get(), record) || fsync(fd.get()) != 0) return ErrnoReason(errno);
   return {};
 }
 
@@ -215,7 +200,7 @@ std::shared_ptr<const ListedFolder> OpenRunFolder(const engine::JournalRun& run,
   if (!folder->ok()) {
     problem = folder->error() == ENOENT
                   ? "文件夹 " + Quoted(run.folder) + " 已不存在，无法撤销。未改动任何文件。"
-                  : "无法打开文件夹 " + Quoted(run.folder) + "：" + SystemReason(folder->error()) +
+                  : "无法打开文件夹 " + Quoted(run.folder) + "：" + ErrnoReason(folder->error()) +
                         "。未改动任何文件。";
   } else if (fstat(folder->fd(), &st) != 0 || st.st_ino != run.folder_inode) {
     problem = "文件夹 " + Quoted(run.folder) + " 已被移动或替换，无法撤销。未改动任何文件。";
@@ -299,7 +284,7 @@ class JournalWriter final : public engine::RunJournal {
     // Never through a link, never over a file that is there.
     file_ = UniqueFd(
         openat(state_.fd.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!file_) return Refused(Quoted(state_.path + "/" + name_) + "：" + SystemReason(errno));
+    if (!file_) return Refused(Quoted(state_.path + "/" + name_) + "：" + ErrnoReason(errno));
     // Held until the run ends: while it is, the run is still going.
     flock(file_.get(), LOCK_EX | LOCK_NB);
     // The plan is on the disk, and so is its name in the folder, before any rename.
@@ -307,7 +292,7 @@ class JournalWriter final : public engine::RunJournal {
       const int error = errno;
       file_ = UniqueFd();
       unlinkat(state_.fd.get(), name, 0);
-      return Refused(Quoted(state_.path + "/" + name_) + "：" + SystemReason(error));
+      return Refused(Quoted(state_.path + "/" + name_) + "：" + ErrnoReason(error));
     }
     return std::nullopt;
   }

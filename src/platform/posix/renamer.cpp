@@ -41,9 +41,14 @@ class NoReplaceRenamer final : public engine::FolderRenamer {
     if (!IsPlainName(old_name) || !IsPlainName(new_name)) return ResultFromErrno(EINVAL);
     if (!folder_ || !folder_->ok()) return ResultFromErrno(folder_ ? folder_->error() : EBADF);
     const int dir = folder_->fd();
-    const char* from = old_name.c_str();
-    const char* to = new_name.c_str();
+    RenameResult result = Attempt(dir, old_name.c_str(), new_name.c_str());
+    if (!result.ok() && NameIsRefused(dir, result.error, old_name, new_name))
+      return {RenameError::InvalidName, {}};
+    return result;
+  }
 
+ private:
+  RenameResult Attempt(int dir, const char* from, const char* to) {
     if (calls_.renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return {};
     int error = errno;
     // NFS and most FUSE drivers refuse the flag; ENOSYS comes from kernels without the call.
@@ -55,7 +60,21 @@ class NoReplaceRenamer final : public engine::FolderRenamer {
     return RenameOverPlaceholder(dir, from, to);
   }
 
- private:
+  // FAT and exFAT refuse these characters in a name, and their FUSE drivers
+  // say so with EPERM or ENOENT rather than EINVAL. With the file still
+  // there and the folder open to us for writing, neither reason is true.
+  bool NameIsRefused(int dir, RenameError error, const std::string& old_name,
+                     const std::string& new_name) {
+    static constexpr std::string_view kRefusedByFat =
+        "\"*:<>?\\|\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f"
+        "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f";
+    if (error != RenameError::PermissionDenied && error != RenameError::NotFound) return false;
+    if (new_name.find_first_of(kRefusedByFat) == std::string::npos) return false;
+    struct stat file {};
+    if (calls_.fstatat(dir, old_name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    return error == RenameError::NotFound || faccessat(dir, ".", W_OK, AT_EACCESS) == 0;
+  }
+
   // ENOSYS and EOPNOTSUPP: the file system implements no links (FUSE drivers
   // without them, some network file systems). EPERM comes from file systems
   // without links (FAT, exFAT), but fs.protected_hardlinks gives it too, on
@@ -147,27 +166,6 @@ RenameCalls SystemRenameCalls() {
 std::unique_ptr<engine::FolderRenamer> MakeNoReplaceRenamer(
     std::shared_ptr<const ListedFolder> folder, const RenameCalls& calls) {
   return std::make_unique<NoReplaceRenamer>(std::move(folder), calls);
-}
-
-RenameResult ResultFromErrno(int error) {
-  switch (error) {
-    case 0:
-      return {};
-    case EEXIST:
-    case ENOTEMPTY:
-      return {RenameError::TargetExists, {}};
-    case ENOENT:
-      return {RenameError::NotFound, {}};
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return {RenameError::PermissionDenied, {}};
-    case ENAMETOOLONG:
-      return {RenameError::NameTooLong, {}};
-    default:
-      // In the user's language: the application has set the locale from the environment.
-      return {RenameError::Other, std::strerror(error)};
-  }
 }
 
 }  // namespace posix

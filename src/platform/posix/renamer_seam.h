@@ -7,6 +7,7 @@
 
 #include "engine/rename_run.h"
 #include "platform/listed_folder.h"
+#include "platform/posix/errno_reason.h"
 
 namespace kestrova::platform::posix {
 
@@ -33,7 +34,5 @@ RenameCalls SystemRenameCalls();
 // relative to the folder's descriptor; errno maps to engine::RenameError.
 std::unique_ptr<engine::FolderRenamer> MakeNoReplaceRenamer(
     std::shared_ptr<const ListedFolder> folder, const RenameCalls& calls);
-
-engine::RenameResult ResultFromErrno(int error);
 
 }  // namespace kestrova::platform::posix

@@ -91,13 +91,28 @@ RenameResult ResultFromError(DWORD error) {
     case ERROR_PATH_NOT_FOUND:
       return {RenameError::NotFound, {}};
     case ERROR_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD:
+      return {RenameError::PermissionDenied, {}};
+    // Another program holds the file open without sharing its delete, or a
+    // part of it locked.
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+      return {RenameError::InUse, {}};
     case ERROR_WRITE_PROTECT:
-      return {RenameError::PermissionDenied, {}};
+      return {RenameError::ReadOnly, {}};
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return {RenameError::NoSpace, {}};
     case ERROR_FILENAME_EXCED_RANGE:
     case ERROR_BUFFER_OVERFLOW:
       return {RenameError::NameTooLong, {}};
+    // A character or a name this file system does not take (FAT, a network share).
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+    case ERROR_BAD_DEVICE:
+      return {RenameError::InvalidName, {}};
     default:
       return {RenameError::Other, SystemMessage(error)};
   }

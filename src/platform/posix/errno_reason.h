@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "engine/rename_run.h"
+
+namespace kestrova::platform::posix {
+
+// The one table from errno to what the user is told: a rename's failure, a
+// journal file that cannot be written or read, a folder that cannot be opened.
+engine::RenameResult ResultFromErrno(int error);
+// The Chinese reason for `error`; the system's own words only for causes
+// that have none.
+std::string ErrnoReason(int error);
+
+}  // namespace kestrova::platform::posix
