@@ -23,10 +23,16 @@ function(kestrova_add_test name)
   if(ARG_LOCK)
     set(lock RESOURCE_LOCK ${ARG_LOCK})
   endif()
+  # Wine carries names to the disk in the Unix locale's encoding: it must be
+  # UTF-8 there, whichever locales the machine has.
+  set(lang zh_CN.UTF-8)
+  if(WIN32)
+    set(lang C.UTF-8)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=zh_CN.UTF-8;LC_ALL=;LANGUAGE=;XDG_RUNTIME_DIR=${runtime_dir};XDG_STATE_HOME=${state_dir}"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=${lang};LC_ALL=;LANGUAGE=;XDG_RUNTIME_DIR=${runtime_dir};XDG_STATE_HOME=${state_dir}"
       TIMEOUT 300
       ${lock})
 endfunction()

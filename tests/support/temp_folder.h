@@ -49,11 +49,14 @@ class TempFolder {
   std::vector<std::string> Names() const;
   // What the folder holds, as the free Snapshot() tells it.
   std::map<std::string, std::string> Snapshot() const { return testing::Snapshot(path_); }
+  // A path for std::filesystem: in the long form on Windows.
+  static std::filesystem::path Fs(const std::string& path);
+  // A relative path std::filesystem gives, as the program holds names, with
+  // "/" between the parts.
+  static std::string Relative(const std::filesystem::path& path);
 #ifdef _WIN32
   // Sets an entry's attributes (FILE_ATTRIBUTE_HIDDEN, ...).
   void SetAttributes(const std::string& name, unsigned long attributes) const;
-  // A path for std::filesystem, in the long form.
-  static std::filesystem::path Fs(const std::string& path);
 #endif
 
  private:

@@ -160,4 +160,10 @@ std::filesystem::path TempFolder::Fs(const std::string& path) {
   return std::filesystem::path(LongPath(path));
 }
 
+std::string TempFolder::Relative(const std::filesystem::path& path) {
+  std::string relative = Narrow(path.native());
+  std::ranges::replace(relative, '\\', '/');
+  return relative;
+}
+
 }  // namespace kestrova::testing

@@ -18,6 +18,8 @@ using engine::RenameResult;
 
 // A separator or a drive's colon would reach outside the folder, and a NUL
 // would cut the name short.
+constexpr std::size_t kMaxNameLength = 255;  // UTF-16 code units
+
 bool IsPlainName(const std::string& name) {
   return !name.empty() && name.find_first_of(std::string_view("\\/:\0", 4)) == std::string::npos;
 }
@@ -56,6 +58,9 @@ class NoReplaceRenamer final : public engine::FolderRenamer {
       return ResultFromError(folder_ ? DWORD(folder_->error()) : ERROR_INVALID_HANDLE);
     }
     // In the long form each name is taken as it is: "a.txt " is not "a.txt".
+    // No Windows file system holds a name longer than this; in the long form
+    // the system no longer checks it for us (Wine then cuts such a name short).
+    if (Wide(new_name).size() > kMaxNameLength) return {RenameError::NameTooLong, {}};
     const std::wstring from = LongPath(JoinPath(folder_->path(), old_name));
     const std::wstring to = LongPath(JoinPath(folder_->path(), new_name));
     // No MOVEFILE_REPLACE_EXISTING: a name that exists is never taken, and
