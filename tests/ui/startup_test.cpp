@@ -115,7 +115,13 @@ class Startup : public ::testing::Test {
   }
 
   void EndFirstCopy() {
+#ifdef _WIN32
+    // Windows asks a program to end by closing its windows, which on the
+    // offscreen platform it has none of.
+    first_copy_.kill();
+#else
     first_copy_.terminate();
+#endif
     ASSERT_TRUE(first_copy_.waitForFinished());
   }
 
