@@ -90,7 +90,7 @@ class Desktop:
             self._end(process)
         if getattr(self, "log", None):
             self.log.close()
-        shutil.rmtree(self.root, ignore_errors=True)
+        if not os.environ.get("KEEP"): shutil.rmtree(self.root, ignore_errors=True)
         signal.signal(signal.SIGTERM, _end_by_exception)
         return False
 
@@ -167,7 +167,7 @@ class Desktop:
                    "the window manager")
         self.log = open(self.root / "kestrova.log", "w")
         self.app = self.start_program()
-        self.main = self.window("Kestrova V1.1")
+        self.main = self.window("Kestrova V1.1", timeout=self.start_timeout)
         wait_until(lambda: self.active_title() == "Kestrova V1.1", "the main window's focus")
 
     def start_program(self, *arguments):
@@ -180,6 +180,8 @@ class Desktop:
 
     # The X class of the program's windows.
     window_class = "Kestrova"
+    # Seconds the program may take to show its window.
+    start_timeout = TIMEOUT
 
     def _program_env(self):
         env = dict(self.env)

@@ -13,9 +13,12 @@ case $1 in
     rm -rf "$folder"
     mkdir -p "$WINEPREFIX"
     (cd "$folder" && unzip -q "$zip")
-    # The server stays for the cases; the first start makes the prefix.
-    wineserver -p
-    wine cmd /c exit >/dev/null 2>&1
+    # The prefix made, and every program of its making ended (a program
+    # started meanwhile waits for them a long time); then the server stays
+    # for the cases. Nothing holds the test's output open.
+    wineboot --init </dev/null >/dev/null 2>&1
+    wineserver -w
+    wineserver -p </dev/null >/dev/null 2>&1
     ;;
   end)
     WINEPREFIX="$2/wine" wineserver -k 2>/dev/null || true

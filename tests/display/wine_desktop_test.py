@@ -25,6 +25,8 @@ class WineDesktop(Desktop):
     """The Linux lane's desktop, with the program started by Wine."""
 
     window_class = "kestrova.exe"
+    # Wine starts a program slowly while the suite runs beside it.
+    start_timeout = 40
 
     def __init__(self, files=()):
         super().__init__(files)

@@ -119,10 +119,13 @@ class Startup : public ::testing::Test {
     // Windows asks a program to end by closing its windows, which on the
     // offscreen platform it has none of.
     first_copy_.kill();
+    ASSERT_TRUE(first_copy_.waitForFinished());
+    // The system lets go of the dead copy's mutex a moment later.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !HoldsGuard(0); }, 10000));
 #else
     first_copy_.terminate();
-#endif
     ASSERT_TRUE(first_copy_.waitForFinished());
+#endif
   }
 
   TempFolder runtime_;
