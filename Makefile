@@ -40,11 +40,12 @@ fuzz:
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
 
-# The Debian package of the README, checked with lintian and the validators.
+# The Debian package of the README, checked with lintian and the validators,
+# left in build/release.
 package: setup
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS) >/dev/null
-	@bash scripts/check-package.sh build/release
+	@bash scripts/check-package.sh --keep build/release
 
 # Windows: the program and its zip, cross-built with the Qt that the toolchain
 # script builds once (cached outside the clone); the tests under Wine.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/rename_run.h"
+#include "numbered_names.h"
 #include "platform/journal.h"
 #include "platform/renamer.h"
 
@@ -22,17 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::vector<std::string> Names(const std::string& identifier, std::size_t count) {
-  std::vector<std::string> names;
-  names.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    std::string number = std::to_string(i);
-    names.push_back(identifier + std::string(7 - std::min<std::size_t>(7, number.size()), '0') +
-                    number + ".txt");
-  }
-  return names;
-}
 
 // One run from one identifier's names to the other's; its seconds.
 double Run(const std::string& folder, const std::vector<std::string>& from, const std::string& to,
@@ -59,8 +49,8 @@ void BM_RunWithJournalAgainstWithout(benchmark::State& state) {
   if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
   const std::string folder = templ;
   setenv("XDG_STATE_HOME", (folder + "-state").c_str(), 1);
-  const auto a = Names("A-", count);
-  const auto b = Names("B-", count);
+  const auto a = NumberedNames("A-", count);
+  const auto b = NumberedNames("B-", count);
   for (const std::string& name : a)
     close(open((folder + "/" + name).c_str(), O_CREAT | O_WRONLY, 0600));
 

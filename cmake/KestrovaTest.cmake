@@ -29,8 +29,12 @@ function(kestrova_add_test name)
   if(WIN32)
     set(lang C.UTF-8)
   endif()
+  # A parameterised case is named by its row alone (RowName()): the value
+  # that GoogleTest prints beside it holds the bytes of the row, pointers
+  # included, so a name with it would change from build to build.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
+    NO_PRETTY_VALUES
     PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=${lang};LC_ALL=;LANGUAGE=;XDG_RUNTIME_DIR=${runtime_dir};XDG_STATE_HOME=${state_dir}"
       TIMEOUT 300

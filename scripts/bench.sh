@@ -32,6 +32,11 @@ for bench in engine_bench journal_bench listing_bench window_bench; do
   env "${locale_env[@]}" KESTROVA_BENCH_DIR="$scratch" "$exe" --benchmark_counters_tabular=true
 done
 
+if [[ -x "$build/bench/undo_bench" ]]; then
+  echo "== undo_bench"
+  "$build/bench/undo_bench" "$build/src/kestrova" "$scratch"
+fi
+
 scale="$build/bench/scale_bench"
 [[ -x "$scale" ]] || exit 0
 repeats=${KESTROVA_BENCH_REPEATS:-3}

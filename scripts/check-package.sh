@@ -3,25 +3,38 @@
 # Debian would: lintian, desktop-file-validate and appstreamcli on what the
 # package holds. Any error or warning (or lintian's info on a man page or the
 # desktop files) fails the check.
-#   scripts/check-package.sh <build folder>
+#   scripts/check-package.sh <build folder>         the package in a scratch folder, removed after
+#   scripts/check-package.sh --keep <build folder>  the package in the build folder, left there
 set -euo pipefail
-build=$(realpath "${1:?usage: check-package.sh <build folder>}")
+keep=0
+if [[ ${1:-} == --keep ]]; then
+  keep=1
+  shift
+fi
+build=$(realpath "${1:?usage: check-package.sh [--keep] <build folder>}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+out=$work/out
+((keep)) && out=$build
 failed=0
 fail() {
   echo "check-package: $*" >&2
   failed=1
 }
 
-(cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) || {
+(cd "$build" && cpack -G DEB -B "$out" >"$work/cpack.log" 2>&1) || {
   cat "$work/cpack.log" >&2
   fail "cpack could not build the package"
   exit 1
 }
-deb=$(find "$work/out" -maxdepth 1 -name 'kestrova_*.deb')
-[[ -n "$deb" ]] || { fail "cpack wrote no .deb"; exit 1; }
-echo "package: $(basename "$deb")"
+# The file cpack names, not whatever an earlier version left beside it.
+deb=$(sed -n 's/^CPack: - package: \(.*\.deb\) generated\.$/\1/p' "$work/cpack.log")
+[[ -f "$deb" ]] || { fail "cpack wrote no .deb"; exit 1; }
+if ((keep)); then
+  echo "package: $(realpath --relative-to=. "$deb")"
+else
+  echo "package: $(basename "$deb")"
+fi
 
 # Lintian prints its tags on standard output; as root it also warns about
 # itself on standard error, which says nothing about the package.

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Redraws the program's pictures in res/ (icon, .ico, banner) with
-# scripts/pictures/make_pictures.cpp. The pictures are committed; run this only
-# after changing the drawing.
+# scripts/pictures/make_pictures.cpp, built as the target kestrova_pictures of a
+# configured build folder (the dev preset's, configured here when missing). The
+# pictures are committed; run this only after changing the drawing.
+#   scripts/make-pictures.sh [build folder]     (default build/dev)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-# shellcheck disable=SC2046
-g++ -std=c++20 -O1 -fPIC -o "$out/make_pictures" scripts/pictures/make_pictures.cpp \
-  $(pkg-config --cflags --libs Qt6Gui)
-QT_QPA_PLATFORM=offscreen "$out/make_pictures" res
+build=${1:-build/dev}
+if [[ ! -f $build/CMakeCache.txt && $build == build/dev ]]; then
+  cmake --preset dev >/dev/null
+fi
+cmake --build "$build" --target kestrova_pictures >/dev/null
+QT_QPA_PLATFORM=offscreen "$build/scripts/pictures/make_pictures" res
 file res/kestrova.png res/banner.png res/kestrova.ico res/icons/hicolor/*/apps/kestrova.*

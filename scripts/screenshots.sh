@@ -17,7 +17,7 @@ mkdir -p docs
 # The tool and its output stay outside /home, which the namespace covers.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$build/res/kestrova_screenshots" "$work/"
+cp "$build/scripts/screenshots/kestrova_screenshots" "$work/"
 mkdir -m 0700 "$work/runtime" "$work/docs"
 QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime" LANG=zh_CN.UTF-8 \
   unshare --user --map-root-user --mount sh -c \

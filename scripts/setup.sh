@@ -22,6 +22,9 @@ packages=(
   bindfs fuse3
   # an ext4 image on a loop device for the platform tests
   e2fsprogs
+  # FAT and exFAT volumes, as camera cards and USB sticks are, through
+  # Debian's FUSE drivers and the kernel's
+  dosfstools exfatprogs fusefat exfat-fuse
 )
 for extra in "$@"; do
   case "$extra" in
@@ -54,5 +57,21 @@ if [[ $(id -u) -ne 0 ]]; then
   sudo=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# An updater may hold the package manager for minutes: wait for it (up to a
+# quarter of an hour) rather than fail at once. The option makes apt-get wait
+# for dpkg's lock, but apt-get update fails at once on the package lists' lock,
+# so an update refused while another process holds that lock is tried again.
+lock_timeout=900
+apt_get() { "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=$lock_timeout "$@"; }
+lists_lock_held() {
+  # grep reads the whole list (no -q), so lslocks never dies of a closed pipe.
+  "${sudo[@]}" lslocks --noheadings --output PATH | grep -xF /var/lib/apt/lists/lock >/dev/null
+}
+until apt_get update -qq; do
+  if ((SECONDS >= lock_timeout)) || ! lists_lock_held; then
+    exit 1
+  fi
+  echo "setup.sh: another program is updating the package lists; waiting" >&2
+  sleep 5
+done
+apt_get install -y -qq --no-install-recommends "${missing[@]}"

@@ -44,5 +44,5 @@ cmake --build --preset windows-test -j "$jobs"
 # start a test program at all (no output, a hundredth of a second): such a
 # case runs once more, while a case that fails twice fails the run.
 ctest --preset windows-test -j "$jobs" --repeat until-pass:2 \
-  -E '^(HelpWindow\.(FontsAreTheSongFaceOfTheInstalledSet|EveryLineOfTheTextFitsTheWidthOfTheBox)|MainWindow/ControlTable\.MatchesTheDesign/Label3 .*)$'
+  -E '^(HelpWindow\.(FontsAreTheSongFaceOfTheInstalledSet|EveryLineOfTheTextFitsTheWidthOfTheBox)|MainWindow/ControlTable\.MatchesTheDesign/Label3( .*)?)$'
 

@@ -1,29 +1,23 @@
 #include "CommandLine.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QByteArray>
 #include <QCommandLineOption>
 #include <QCommandLineParser>
-#include <QDir>
-#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
-#include <memory>
 #include <vector>
 
 #include "UndoPrompt.h"
+#include "engine/ascii.h"
 #include "engine/selection.h"
 #include "platform/listing.h"
 #include "platform/name_text.h"
 #include "platform/paths.h"
+#include "platform/start_path.h"
 
 namespace kestrova {
 namespace {
@@ -68,10 +62,6 @@ bool SurvivesDecoding(const char* argument) {
   return platform::TextToName(Decoded(argument)) == argument;
 }
 
-std::string Quoted(const std::string& path) {
-  return "“" + path + "”";
-}
-
 std::string Reason(int error) {
   switch (error) {
     case ENOENT:
@@ -92,124 +82,29 @@ std::string Reason(int error) {
 
 std::string CannotOpen(const std::string& path, const std::string& reason,
                        const std::string& english) {
-  return "无法打开 " + Quoted(path) + "：" + reason + " (" + english + ")";
+  return "无法打开 " + engine::Quoted(path) + "：" + reason + " (" + english + ")";
 }
 
 std::string CannotOpen(const std::string& path, int error) {
   return CannotOpen(path, Reason(error), std::strerror(error));
 }
 
-#ifdef _WIN32
-
-// The folder in the tree's form ("C:\\a\\b", "C:\\" at a root), once it is known
-// that it can be listed and entered.
-bool TakeFolder(const QString& folder, const std::string& shown, CommandLine& out) {
-  const std::string native = platform::NormalisedFolder(
-      platform::TextToName(QDir::toNativeSeparators(QFileInfo(folder).canonicalFilePath())));
-  if (!platform::CanEnterFolder(native)) {
-    out.error = CannotOpen(shown, EACCES);
-    return false;
-  }
-  out.start.folder = native;
-  return true;
-}
-
 // Fills out.start from a FOLDER or FILE argument, or out.error with why not.
 bool TakePath(const std::string& path, CommandLine& out) {
-  const QFileInfo info(platform::NameToText(path));
-  if (path.empty() || !info.exists()) {
-    out.error = CannotOpen(path, ENOENT);
-    return false;
-  }
-  if (info.isDir()) return TakeFolder(info.absoluteFilePath(), path, out);
-  if (!info.isFile()) {
+  const platform::StartPath start = platform::ResolveStartPath(path);
+  if (start.neither_folder_nor_file) {
     out.error = CannotOpen(path, "既不是文件夹也不是普通文件", "not a folder or a regular file");
     return false;
   }
-  if (!TakeFolder(info.absolutePath(), path, out)) return false;
-  out.start.extension = std::string(engine::ExtensionPart(platform::TextToName(info.fileName())));
-  return true;
-}
-
-#else
-
-// The folder in the tree's form (absolute, links resolved, no trailing "/"),
-// once it is known that it can be listed and entered.
-bool ResolveFolder(const std::string& path, const std::string& shown, CommandLine& out) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
-  if (!resolved || access(resolved.get(), R_OK | X_OK) != 0) {
-    out.error = CannotOpen(shown, errno);
+  if (start.error != 0) {
+    out.error = CannotOpen(path, start.error);
     return false;
   }
-  out.start.folder = resolved.get();
+  out.start.folder = start.folder;
+  if (!start.file_name.empty())
+    out.start.extension = std::string(engine::ExtensionPart(start.file_name));
   return true;
 }
-
-// Fills out.start from a FOLDER or FILE argument, or out.error with why not.
-bool TakePath(const std::string& path, CommandLine& out) {
-  if (path.empty()) {
-    out.error = CannotOpen(path, ENOENT);
-    return false;
-  }
-  std::string absolute = path;
-  if (!path.starts_with('/')) {
-    std::error_code error;
-    const std::filesystem::path current = std::filesystem::current_path(error);
-    if (error) {
-      out.error = CannotOpen(path, error.value());
-      return false;
-    }
-    absolute = current.string() + "/" + path;
-  }
-  struct stat st {};
-  bool is_file = false;
-  if (stat(absolute.c_str(), &st) != 0) {
-    const int error = errno;
-    // The file list shows a link that leads nowhere as a file; so does this.
-    struct stat link {};
-    if (error != ENOENT || lstat(absolute.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
-      out.error = CannotOpen(path, error);
-      return false;
-    }
-    is_file = true;
-  } else if (S_ISDIR(st.st_mode)) {
-    return ResolveFolder(absolute, path, out);
-  } else if (S_ISREG(st.st_mode)) {
-    is_file = true;
-  }
-  if (!is_file) {
-    out.error = CannotOpen(path, "既不是文件夹也不是普通文件", "not a folder or a regular file");
-    return false;
-  }
-  // The file's own folder, not the target of a link: the list shows the link's name.
-  const std::size_t slash = absolute.rfind('/');
-  const std::string name = absolute.substr(slash + 1);
-  const std::string folder = slash == 0 ? std::string("/") : absolute.substr(0, slash);
-  if (!ResolveFolder(folder, path, out)) return false;
-  out.start.extension = std::string(engine::ExtensionPart(name));
-  return true;
-}
-
-// The folder as the journal names it: absolute, links resolved while it
-// exists; as given otherwise, so that a run in a folder since removed is
-// still found and told.
-std::string UndoFolder(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
-  if (resolved) return resolved.get();
-  if (path.starts_with('/')) return path;
-  std::error_code error;
-  return std::filesystem::current_path(error).string() + "/" + path;
-}
-
-#endif
-
-#ifdef _WIN32
-// The folder as the journal would name it: the tree's form.
-std::string UndoFolder(const std::string& path) {
-  return platform::NormalisedFolder(platform::TextToName(
-      QDir::toNativeSeparators(QFileInfo(platform::NameToText(path)).absoluteFilePath())));
-}
-#endif
 
 // The option as it was written, one dash or two.
 std::string UnknownOptionText(const QStringList& arguments, const QString& name) {
@@ -331,7 +226,8 @@ CommandLine ReadCommandLine(int argc, char** argv) {
     return out;
   }
   if (parser.isSet(undo) && paths.size() <= 1) {
-    out.undo_folder = UndoFolder(paths.empty() ? std::string(".") : paths.front());
+    out.undo_folder =
+        platform::FolderAsTheJournalNamesIt(paths.empty() ? std::string(".") : paths.front());
     out.exit_status = 0;
     return out;
   }
@@ -368,53 +264,6 @@ bool HasDisplay(const CommandLine& command_line) {
 std::string NoDisplayLine() {
   return "kestrova: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is "
          "set); kestrova --help lists the options";
-}
-
-namespace {
-
-struct HeldMessage {
-  QtMsgType type;
-  std::string category;
-  QString text;
-};
-
-QtMessageHandler previous_handler = nullptr;
-int exit_status_without_display = 1;
-std::vector<HeldMessage> held_messages;
-
-void HoldOrExit(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (type == QtFatalMsg) {
-    // Qt's reason is in the platform plugin's warning (could not connect to display :0).
-    std::string reason = "Qt could not start its platform plugin";
-    for (const HeldMessage& held : held_messages) {
-      if (held.category.starts_with("qt.qpa")) {
-        reason = platform::TextToName(held.text);
-        break;
-      }
-    }
-    std::fprintf(stderr, "kestrova: cannot open the display to show the window on (%s)\n",
-                 reason.c_str());
-    std::fflush(stderr);
-    std::_Exit(exit_status_without_display);
-  }
-  held_messages.push_back({type, context.category ? context.category : "", text});
-}
-
-}  // namespace
-
-DisplayFailureExit::DisplayFailureExit(int exit_status) {
-  exit_status_without_display = exit_status;
-  held_messages.clear();
-  previous_handler = qInstallMessageHandler(HoldOrExit);
-}
-
-DisplayFailureExit::~DisplayFailureExit() {
-  qInstallMessageHandler(previous_handler);
-  for (const HeldMessage& held : held_messages) {
-    const QMessageLogContext context(nullptr, 0, nullptr, held.category.c_str());
-    qt_message_output(held.type, context, held.text);
-  }
-  held_messages.clear();
 }
 
 }  // namespace kestrova

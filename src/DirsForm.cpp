@@ -345,8 +345,6 @@ void TForm1::TestButtonClick() {
     const auto listed = ui->FileListBox1->folder();
     const auto folder = listed ? listed->Reopen() : nullptr;
     const auto renamer = kestrova::platform::MakeNoReplaceRenamer(folder);
-    // The plan goes to the journal before the first rename, so the run can be undone.
-    const auto journal = kestrova::platform::MakeRunJournal(folder);
     // The texts as the boxes hold them at the click; the run parses them.
     const engine::RunRequest request{.extension = TextToName(ui->Edit2->text()),
                                      .identifier = TextToName(ui->Edit3->text()),
@@ -364,6 +362,10 @@ void TForm1::TestButtonClick() {
       // answers the window manager and repaints, and input is discarded.
       widgets::BusyWindow busy(this);
       widgets::ProgressBar::Run shown(*ui->ProgressBar1, [&busy] { busy.keepAlive(); });
+      // The plan goes to the journal before the first rename, so the run can
+      // be undone; writing and flushing it, the window stays alive too.
+      const auto journal =
+          kestrova::platform::MakeRunJournal(folder, [&busy] { busy.keepAlive(); });
       outcome = engine::RunRename({ui->FileListBox1->names(), chosen}, request,
                                   ui->ProgressBar1->rule(), *renamer, journal.get());
     } catch (const engine::ConversionError& error) {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "DirsForm.h"
+#include "DisplayFailureExit.h"
 #include "Help.h"
 #include "Pictures.h"
 #include "UndoPrompt.h"

@@ -1,9 +1,12 @@
 #include "UndoPrompt.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QScopeGuard>
 #include <cstdio>
+#include <memory>
 
+#include "engine/ascii.h"
 #include "engine/undo.h"
 #include "platform/journal.h"
 #include "platform/name_text.h"
@@ -29,17 +32,74 @@ auto WhileBusy(QWidget* window, Work work) {
   return work([&busy] { busy.keepAlive(); });
 }
 
+// At start no window is shown yet. Work there that takes a while shows a
+// small one saying what goes on, under the wait cursor, kept alive as the
+// main window is during a run; work that is quick shows nothing.
+class StartNotice {
+ public:
+  explicit StartNotice(QString text) : text_(std::move(text)) {}
+  ~StartNotice() {
+    if (!window_) return;
+    busy_.reset();
+    QApplication::restoreOverrideCursor();
+  }
+  StartNotice(const StartNotice&) = delete;
+  StartNotice& operator=(const StartNotice&) = delete;
+
+  platform::KeepAlive keepAlive() {
+    return [this] {
+      if (!window_) Show();
+      busy_->keepAlive();
+    };
+  }
+
+ private:
+  void Show() {
+    window_ = std::make_unique<QLabel>(text_);
+    window_->setWindowTitle(QApplication::applicationDisplayName());
+    window_->setMargin(24);
+    window_->show();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    busy_ = std::make_unique<widgets::BusyWindow>(window_.get());
+  }
+
+  QString text_;
+  std::unique_ptr<QLabel> window_;
+  std::unique_ptr<widgets::BusyWindow> busy_;
+};
+
 // Carries out the offer and shows what did not go back.
 void Undo(const UndoOffer& offer, QWidget* window = nullptr) {
-  const platform::UndoResult result =
-      window ? WhileBusy(window,
-                         [&](const platform::KeepAlive& keep_alive) {
-                           return platform::CarryOutUndo(offer, keep_alive);
-                         })
-             : platform::CarryOutUndo(offer);
+  platform::UndoResult result;
+  if (window) {
+    result = WhileBusy(window, [&](const platform::KeepAlive& keep_alive) {
+      return platform::CarryOutUndo(offer, keep_alive);
+    });
+  } else {
+    StartNotice notice(QStringLiteral("正在撤销上次被中断的更名……"));
+    result = platform::CarryOutUndo(offer, notice.keepAlive());
+  }
   if (!result.failures.empty())
     ShowErrorDialog(NameToText(engine::UndoFailureReport(result.failures)));
   if (!result.problem.empty()) ShowErrorDialog(NameToText(result.problem));
+}
+
+// A name or message as a terminal may show it: no control character acts.
+std::string ForTerminal(const std::string& text) {
+  return engine::EscapeControlCharacters(text);
+}
+
+// Lines of a message one by one, each as a terminal may show it: the lines
+// are the message's own, and no name inside one can start another.
+void PrintLines(std::FILE* out, const std::string& prefix, const std::string& text) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find('\n', start);
+    std::fprintf(out, "%s%s\n", prefix.c_str(),
+                 ForTerminal(text.substr(start, end - start)).c_str());
+    if (end == std::string::npos) return;
+    start = end + 1;
+  }
 }
 
 }  // namespace
@@ -63,7 +123,11 @@ bool OfferUndoOfLastRun(const std::string& folder, QWidget& window) {
 }
 
 void OfferUndoOfCutShortRun() {
-  const UndoOffer offer = platform::FindCutShortRun();
+  UndoOffer offer;
+  {
+    StartNotice notice(QStringLiteral("正在查看上次被中断的更名……"));
+    offer = platform::FindCutShortRun(notice.keepAlive());
+  }
   switch (offer.state) {
     case UndoOffer::State::Nothing:
       // Cut short before any rename was done: nothing to ask about.
@@ -91,23 +155,30 @@ void OfferUndoOfCutShortRun() {
 }
 
 int UndoFromCommandLine(const std::string& folder) {
-  const UndoOffer offer = platform::FindLastRun(folder);
+  // Nothing asks how many files go back, so they are renamed back at once.
+  const UndoOffer offer = platform::FindLastRun(folder, {}, platform::Planning::RenameBackFirst);
+  for (const std::string& passed_over : offer.passed_over)
+    PrintLines(stderr, "kestrova: ", passed_over);
   if (offer.state == UndoOffer::State::Nothing) {
-    std::fprintf(stderr, "kestrova: “%s” 中没有可撤销的更名 (nothing to undo)\n", folder.c_str());
+    std::fprintf(stderr, "kestrova: “%s” 中没有可撤销的更名 (nothing to undo)\n",
+                 ForTerminal(folder).c_str());
     return 2;
   }
   if (offer.state == UndoOffer::State::Problem) {
-    std::fprintf(stderr, "kestrova: %s\n", offer.problem.c_str());
+    PrintLines(stderr, "kestrova: ", offer.problem);
     return 2;
   }
   const platform::UndoResult result = platform::CarryOutUndo(offer);
   for (const engine::FailedRename& failure : result.failures) {
-    std::printf("%s → %s：%s\n", failure.old_name.c_str(), failure.new_name.c_str(),
-                engine::ReasonText(failure.result).c_str());
+    std::printf("%s → %s：%s\n", ForTerminal(failure.old_name).c_str(),
+                ForTerminal(failure.new_name).c_str(),
+                ForTerminal(engine::ReasonText(failure.result)).c_str());
   }
   std::printf("%s\n", engine::UndoSummary(result.renamed_back, result.failures.size()).c_str());
-  if (!result.problem.empty()) std::fprintf(stderr, "kestrova: %s\n", result.problem.c_str());
-  return result.failures.empty() ? 0 : 1;
+  if (!result.problem.empty()) PrintLines(stderr, "kestrova: ", result.problem);
+  // A problem (the folder gone before the undo began, a mark not written)
+  // is never reported as success.
+  return result.failures.empty() && result.problem.empty() ? 0 : 1;
 }
 
 }  // namespace kestrova

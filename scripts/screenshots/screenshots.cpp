@@ -78,7 +78,8 @@ int main(int argc, char* argv[]) {
   if (auto* extension = main.findChild<QLineEdit*>(QStringLiteral("Edit2")))
     extension->setText(QStringLiteral("jpg"));
   bool ok = Save(main, out + QStringLiteral("/main-window.png"));
-  main.setEnabled(false);
+  // Help is modal to the main window by itself; disabling the main window
+  // would grey the help too, which is its child.
   ok = Save(*help, out + QStringLiteral("/help-window.png")) && ok;
   if (!ok) std::fprintf(stderr, "kestrova_screenshots: cannot write the pictures\n");
   return ok ? 0 : 1;

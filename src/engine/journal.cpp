@@ -1,6 +1,8 @@
 #include "engine/journal.h"
 
 #include <array>
+#include <cstdint>
+#include <functional>
 
 namespace kestrova::engine {
 namespace {
@@ -65,7 +67,7 @@ void PutRecord(std::string& out, RecordType type, Fill&& fill) {
   PutU32(out, 0);
   fill(out);
   const auto length = static_cast<std::uint32_t>(out.size() - start - 5);
-  for (int i = 0; i < 4; ++i) out[start + 1 + i] = static_cast<char>(length >> (8 * i));
+  for (std::size_t i = 0; i < 4; ++i) out[start + 1 + i] = static_cast<char>(length >> (8 * i));
   PutU32(out, Crc32(std::string_view(out).substr(start)));
 }
 
@@ -122,6 +124,45 @@ bool ReadRename(std::string_view payload, PlannedRename& rename) {
   rename.old_name = std::string(payload.substr(4, old_length));
   rename.new_name = std::string(payload.substr(4 + old_length));
   return true;
+}
+
+bool IsPlainName(std::string_view name, std::string_view refused) {
+  if (name.empty() || name.size() > kMaxNameBytes || name == "." || name == "..") return false;
+  if (name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) return false;
+  return refused.empty() || name.find_first_of(refused) == std::string_view::npos;
+}
+
+// Whether two renames give one new name: the names go into a table of their
+// indices by a hash of each, so that a plan of a million names costs a few
+// milliseconds rather than a set of a million strings.
+bool NewNamesRepeat(const std::vector<PlannedRename>& renames) {
+  std::size_t slots = 16;
+  while (slots < 2 * renames.size()) slots *= 2;
+  std::vector<std::uint32_t> table(slots, 0);  // index + 1, or 0 when free
+  const std::hash<std::string_view> hash;
+  for (std::size_t i = 0; i < renames.size(); ++i) {
+    const std::string_view name = renames[i].new_name;
+    for (std::size_t slot = hash(name) & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
+      if (table[slot] == 0) {
+        table[slot] = static_cast<std::uint32_t>(i + 1);
+        break;
+      }
+      if (renames[table[slot] - 1].new_name == name) return true;
+    }
+  }
+  return false;
+}
+
+// The names of the plan as undo will use them; a problem, or empty.
+std::string CheckNames(const std::vector<PlannedRename>& renames, std::string_view refused) {
+  for (const PlannedRename& rename : renames) {
+    if (!IsPlainName(rename.old_name, refused) || !IsPlainName(rename.new_name, refused))
+      return "文件名有误 (bad name)";
+    if (rename.old_name == rename.new_name) return "新旧文件名相同 (same old and new name)";
+  }
+  if (renames.size() > UINT32_MAX - 1 || NewNamesRepeat(renames))
+    return "新文件名重复 (repeated new name)";
+  return {};
 }
 
 JournalReading Damaged(JournalReading reading, std::string problem) {
@@ -198,7 +239,8 @@ std::string EncodeUndone(std::uint64_t renamed_back) {
   return out;
 }
 
-JournalReading DecodeJournal(std::string_view bytes, bool header_only) {
+JournalReading DecodeJournal(std::string_view bytes, bool header_only,
+                             std::string_view refused_in_names) {
   JournalReading reading;
   const std::size_t intro = kJournalMagic.size() + 4;
   if (bytes.size() < intro || bytes.substr(0, kJournalMagic.size()) != kJournalMagic)
@@ -234,17 +276,22 @@ JournalReading DecodeJournal(std::string_view bytes, bool header_only) {
       return Damaged(std::move(reading), "更名记录有误 (bad rename record)");
     run.renames.push_back(std::move(rename));
   }
+  if (std::string bad_names = CheckNames(run.renames, refused_in_names); !bad_names.empty())
+    return Damaged(std::move(reading), std::move(bad_names));
 
-  // What a run and an undo append: failures, then at most one finished
-  // record, then at most one undone record, and nothing after that. The plan
-  // before them was flushed whole; a mark torn by a power cut or a full disk
-  // ends the marks there, so a run whose finished mark was torn reads as not
-  // finished and stays recoverable from what its folder holds.
+  // What a run and an undo append: failures, then a finished record, then an
+  // undone record. The plan before them was flushed whole; a mark torn by a
+  // power cut or a full disk ends the marks there, so a run whose finished
+  // mark was torn reads as not finished and stays recoverable from what its
+  // folder holds. A finished or undone mark written twice (two processes
+  // that each finished the same work) says nothing new and harms nothing.
   while (!records.AtEnd()) {
     const auto record = records.Next(problem);
     if (!record) break;
     const bool sized = record->payload.size() == (record->type == kFinished ? 9u : 8u);
-    if (run.undone || !sized) return Damaged(std::move(reading), "追加记录有误 (bad mark)");
+    if (!sized) return Damaged(std::move(reading), "追加记录有误 (bad mark)");
+    if (run.undone && record->type != kUndone)
+      return Damaged(std::move(reading), "追加记录有误 (bad mark)");
     const std::uint64_t value = GetLittleEndian(record->payload, 0, 8);
     switch (record->type) {
       case kFailed:
@@ -253,7 +300,7 @@ JournalReading DecodeJournal(std::string_view bytes, bool header_only) {
         run.failed.push_back(value);
         break;
       case kFinished:
-        if (run.finished) return Damaged(std::move(reading), "追加记录有误 (bad mark)");
+        if (run.finished) break;
         run.finished = true;
         run.failed_count = value;
         run.complete = record->payload[8] != 0;
@@ -266,6 +313,20 @@ JournalReading DecodeJournal(std::string_view bytes, bool header_only) {
     }
   }
   return reading;
+}
+
+LastMark ReadLastMark(std::string_view tail) {
+  // A mark is a whole record of its own size at the very end, its checksum whole.
+  const auto ends_with = [&](RecordType type, std::size_t payload) {
+    const std::size_t size = kFrame + payload;
+    if (tail.size() < size) return false;
+    const std::string_view record = tail.substr(tail.size() - size);
+    return record[0] == type && GetLittleEndian(record, 1, 4) == payload &&
+           Crc32(record.substr(0, 5 + payload)) == GetLittleEndian(record, 5 + payload, 4);
+  };
+  if (ends_with(kUndone, 8)) return LastMark::Undone;
+  if (ends_with(kFinished, 9)) return LastMark::Finished;
+  return LastMark::Unknown;
 }
 
 }  // namespace kestrova::engine

@@ -55,6 +55,18 @@ class RunPlan {
   virtual const std::string& NewName(std::size_t index) = 0;
 };
 
+// A plan given whole, as a journal read back holds it.
+class GivenPlan final : public RunPlan {
+ public:
+  explicit GivenPlan(std::vector<PlannedRename> renames) : renames_(std::move(renames)) {}
+  std::size_t size() const override { return renames_.size(); }
+  const std::string& OldName(std::size_t index) override { return renames_[index].old_name; }
+  const std::string& NewName(std::size_t index) override { return renames_[index].new_name; }
+
+ private:
+  std::vector<PlannedRename> renames_;
+};
+
 // Appends the whole plan to `out`: magic, header, renames, end record.
 void EncodePlan(std::string& out, const JournalRun& header, RunPlan& plan);
 std::string EncodeFailed(std::uint64_t index);
@@ -69,8 +81,22 @@ struct JournalReading {
 };
 
 // Reads a journal. With header_only, only the magic and the header record are
-// read (the rest of `bytes` may be missing).
-JournalReading DecodeJournal(std::string_view bytes, bool header_only = false);
+// read (the rest of `bytes` may be missing). A journal is believed only when
+// each of its names is a plain name of the folder (not empty, not "." or
+// "..", at most kMaxNameBytes, no "/", no NUL and none of
+// `refused_in_names`), each rename's two names differ and no new name
+// repeats: undo removes or renames by these names, and a journal that
+// anyone could have written must not reach past the folder.
+JournalReading DecodeJournal(std::string_view bytes, bool header_only = false,
+                             std::string_view refused_in_names = {});
+inline constexpr std::size_t kMaxNameBytes = 255;
+
+// What the last record of a journal says, read from its last bytes alone
+// (kLastMarkBytes of them, or fewer when the file is shorter): a run found
+// finished or undone this way needs no reading of its plan.
+enum class LastMark { Unknown, Finished, Undone };
+inline constexpr std::size_t kLastMarkBytes = 18;
+LastMark ReadLastMark(std::string_view tail);
 
 std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc = 0);
 

@@ -194,10 +194,11 @@ std::string FailureReport(std::span<const FailedRename> failures) {
   std::string report = "有 " + std::to_string(failures.size()) + " 个文件未能更名 !";
   for (const FailedRename& failure :
        failures.first(std::min(failures.size(), kMaxReportedFailures))) {
+    // A name's own line break or escape sequence would make a line of its own.
     report.append("\n")
-        .append(failure.old_name)
+        .append(EscapeControlCharacters(failure.old_name))
         .append(" → ")
-        .append(failure.new_name)
+        .append(EscapeControlCharacters(failure.new_name))
         .append("：")
         .append(ReasonText(failure.result));
   }

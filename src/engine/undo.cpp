@@ -1,27 +1,10 @@
 #include "engine/undo.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace kestrova::engine {
 namespace {
-
-// The folder as it will be after the steps planned so far.
-class PlannedFolder {
- public:
-  explicit PlannedFolder(FolderView& folder) : folder_(folder) {}
-
-  std::optional<FileId> Find(const std::string& name) {
-    if (const auto changed = changes_.find(name); changed != changes_.end()) return changed->second;
-    return folder_.Find(name);
-  }
-  void Set(const std::string& name, std::optional<FileId> file) { changes_[name] = file; }
-
- private:
-  FolderView& folder_;
-  std::unordered_map<std::string, std::optional<FileId>> changes_;
-};
 
 FailedRename Skipped(const PlannedRename& rename, RenameError error) {
   return {rename.new_name, rename.old_name, RenameResult{error, {}}};
@@ -29,26 +12,28 @@ FailedRename Skipped(const PlannedRename& rename, RenameError error) {
 
 }  // namespace
 
-UndoPlan PlanUndo(const JournalRun& run, FolderView& folder) {
+UndoPlan PlanUndo(const JournalRun& run, FolderView& folder,
+                  const std::function<void()>& each_pair) {
   UndoPlan plan;
   const std::unordered_set<std::uint64_t> failed(run.failed.begin(), run.failed.end());
-  PlannedFolder names(folder);
   for (std::size_t i = run.renames.size(); i-- > 0;) {
+    if (each_pair) each_pair();
     if (failed.contains(i)) continue;
     const PlannedRename& rename = run.renames[i];
-    const std::optional<FileId> now_new = names.Find(rename.new_name);
-    const std::optional<FileId> now_old = names.Find(rename.old_name);
-    if (now_new && now_old && *now_new == *now_old) {
-      plan.steps.push_back({UndoStep::Action::DropNewName, i});
-      names.Set(rename.new_name, std::nullopt);
-    } else if (now_new && !now_old) {
+    const bool has_new = folder.Has(rename.new_name);
+    const bool has_old = folder.Has(rename.old_name);
+    if (has_new && has_old) {
+      if (folder.AreLinksOfOneFile(rename.new_name, rename.old_name)) {
+        plan.steps.push_back({UndoStep::Action::DropNewName, i});
+        folder.Move(rename.new_name, nullptr);
+      } else {
+        plan.skipped.push_back(Skipped(rename, RenameError::TargetExists));
+      }
+    } else if (has_new) {
       plan.steps.push_back({UndoStep::Action::RenameBack, i});
       ++plan.renames_back;
-      names.Set(rename.new_name, std::nullopt);
-      names.Set(rename.old_name, now_new);
-    } else if (now_new) {
-      plan.skipped.push_back(Skipped(rename, RenameError::TargetExists));
-    } else if (!now_old) {
+      folder.Move(rename.new_name, &rename.old_name);
+    } else if (!has_old) {
       // Neither name is there: the file has gone since.
       plan.skipped.push_back(Skipped(rename, RenameError::NotFound));
     }
@@ -57,6 +42,34 @@ UndoPlan PlanUndo(const JournalRun& run, FolderView& folder) {
     // other failed, or a run cut short that never reached it).
   }
   return plan;
+}
+
+UndoPlan PlanRenamesBack(const JournalRun& run) {
+  UndoPlan plan;
+  const std::unordered_set<std::uint64_t> failed(run.failed.begin(), run.failed.end());
+  plan.steps.reserve(run.renames.size() - std::min(run.renames.size(), failed.size()));
+  for (std::size_t i = run.renames.size(); i-- > 0;) {
+    if (!failed.contains(i)) plan.steps.push_back({UndoStep::Action::RenameBack, i});
+  }
+  plan.renames_back = plan.steps.size();
+  return plan;
+}
+
+FailedStepJudgement ExplainFailedStep(const PlannedRename& pair, const RenameResult& failure,
+                                      FolderView& folder) {
+  const bool has_new = folder.Has(pair.new_name);
+  const bool has_old = folder.Has(pair.old_name);
+  if (!has_new) {
+    if (has_old) return {FailedStep::AlreadyBack, {}};
+    return {FailedStep::Report, {RenameError::NotFound, {}}};
+  }
+  if (has_old) {
+    if (folder.AreLinksOfOneFile(pair.new_name, pair.old_name))
+      return {FailedStep::DropNewName, {}};
+    return {FailedStep::Report, {RenameError::TargetExists, {}}};
+  }
+  // Both names as they should be, and still refused: the system's reason.
+  return {FailedStep::Report, failure};
 }
 
 std::string UndoQuestion(std::size_t renames_back) {

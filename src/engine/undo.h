@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,19 +14,21 @@
 
 namespace kestrova::engine {
 
-// A file as the folder holds it under one name.
-struct FileId {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  bool operator==(const FileId&) const = default;
-};
-
-// What the folder holds now, as the platform reads it.
+// The run's folder as an undo plan reads it: its names byte for byte, as its
+// listing gives them. A folder that ignores letter case (FAT, exFAT, NTFS)
+// finds "IMG_002.jpg" when asked for "IMG_002.JPG"; a lookup of that kind
+// would mistake the next file of a camera renumber for this one.
 class FolderView {
  public:
   virtual ~FolderView() = default;
-  // The file under `name`, or nothing when there is none.
-  virtual std::optional<FileId> Find(const std::string& name) = 0;
+  // Whether an entry of exactly this name is there.
+  virtual bool Has(const std::string& name) = 0;
+  // Whether the two names are two links of one file: the same file, with at
+  // least two links. One entry found under two spellings is not.
+  virtual bool AreLinksOfOneFile(const std::string& a, const std::string& b) = 0;
+  // Tells the view of a planned step: `from` has gone, and `to` holds its
+  // file now unless it is null.
+  virtual void Move(const std::string& from, const std::string* to) = 0;
 };
 
 struct UndoStep {
@@ -51,9 +54,31 @@ struct UndoPlan {
 // is under both names was cut short between link and unlink; a rename that
 // failed, or that a run cut short never reached, is left alone. A done rename
 // whose new name has gone, or whose old name is taken again, is skipped and
-// reported. The renames are gone through last first, as the undo will, so
-// each sees the names the earlier steps give back.
-UndoPlan PlanUndo(const JournalRun& run, FolderView& folder);
+// reported. The renames are gone through last first, as the undo will, and
+// each planned step is told to the view, so each sees the names the earlier
+// steps give back. `each_pair` is called once a pair, when given.
+UndoPlan PlanUndo(const JournalRun& run, FolderView& folder,
+                  const std::function<void()>& each_pair = {});
+
+// Every rename of a finished run that did not fail, last first, to be renamed
+// back without looking first: where nothing else touched the folder this is
+// what PlanUndo would find, and each rename back that fails is looked into
+// then (ExplainFailedStep).
+UndoPlan PlanRenamesBack(const JournalRun& run);
+
+// What a rename back that failed means, judged from the folder's names as
+// they are after it.
+enum class FailedStep {
+  AlreadyBack,  // the new name is gone and the old one there: nothing to do
+  DropNewName,  // both names are links of the file: the new one goes
+  Report,       // reported as failed, with the reason given
+};
+struct FailedStepJudgement {
+  FailedStep what = FailedStep::Report;
+  RenameResult reason;
+};
+FailedStepJudgement ExplainFailedStep(const PlannedRename& pair, const RenameResult& failure,
+                                      FolderView& folder);
 
 inline constexpr std::string_view kUndoQuestionTemplate = "撤销上次更名吗？%1 个文件将改回原名。";
 // "撤销上次更名吗？N 个文件将改回原名。"

@@ -17,11 +17,6 @@ namespace kestrova::platform {
 std::string JournalFolderPath();
 inline constexpr std::size_t kKeptRuns = 20;
 
-// The journal of a run in `folder`: the plan written and flushed to disk
-// before the first rename (or the run refused, with the reason), the failed
-// renames and the finished mark appended. Older runs beyond kKeptRuns go.
-std::unique_ptr<engine::RunJournal> MakeRunJournal(std::shared_ptr<const ListedFolder> folder);
-
 // A run found in the journal, with what undoing it would do now.
 struct UndoOffer {
   enum class State {
@@ -32,21 +27,42 @@ struct UndoOffer {
   State state = State::Nothing;
   std::string problem;
   std::string journal_file;  // its name in the journal folder
+  std::string folder;        // where the run's folder is now
   engine::JournalRun run;
   engine::UndoPlan plan;
+  // Journal files that could not be read and were passed over, one line each.
+  std::vector<std::string> passed_over;
+  // Held while the offer lives: the run's journal, locked as a run locks it,
+  // so that no other undo (or the run itself) works on the same files meanwhile.
+  std::shared_ptr<const void> lock;
 };
 
-// Called about every 50 ms while an undo is looked for or carried out, so
+// How an undo finds what to do. A question that tells how many files go
+// back needs the folder read first; an undo that just does it renames back
+// first and reads the folder only when a rename back fails, as fast as the
+// run was. A run that was cut short is always read from the folder.
+enum class Planning { ReadTheFolderFirst, RenameBackFirst };
+
+// Called about every 50 ms while a journal is written or an undo is looked for or carried out, so
 // that a window whose thread does the work stays alive; may be empty.
 using KeepAlive = std::function<void()>;
 
-// The newest run in `folder` (the same path, or the same folder by another
-// path) that has not been undone.
-UndoOffer FindLastRun(const std::string& folder, const KeepAlive& keep_alive = {});
+// The journal of a run in `folder`: the plan written and flushed to disk
+// before the first rename (or the run refused, with the reason), the failed
+// renames and the finished mark appended. Older runs beyond kKeptRuns go.
+// The keep-alive is called while the plan is written and flushed.
+std::unique_ptr<engine::RunJournal> MakeRunJournal(std::shared_ptr<const ListedFolder> folder,
+                                                   KeepAlive keep_alive = {});
+
+// The newest run in `folder` (the same path, or the same folder wherever it
+// was when the run renamed in it) that has not been undone.
+UndoOffer FindLastRun(const std::string& folder, const KeepAlive& keep_alive = {},
+                      Planning planning = Planning::ReadTheFolderFirst);
 // The newest run of all, when it never got its finished mark and the process
-// that ran it is gone: a run that was cut short. Nothing when the newest
-// journal cannot be read (a run killed while writing its plan renamed nothing).
-UndoOffer FindCutShortRun();
+// that ran it is gone: a run that was cut short. Journal files that cannot
+// be read are passed over (one that is empty, left by a crash while its plan
+// was written, is removed).
+UndoOffer FindCutShortRun(const KeepAlive& keep_alive = {});
 
 struct UndoResult {
   std::size_t renamed_back = 0;

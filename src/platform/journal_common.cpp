@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <optional>
 
+#include "engine/ascii.h"
+#include "platform/coarse_clock.h"
+
 namespace kestrova::platform::journal {
 namespace {
 
@@ -16,71 +19,77 @@ std::string JournalProblem(const JournalStore& store, const std::string& name,
   return "撤销记录 " + Quoted(store.FilePath(name)) + " 无法使用：" + why + "。未改动任何文件。";
 }
 
-// The folder as planning reads it, one name at a time, each a step of the pacer.
-class PacedView final : public engine::FolderView {
- public:
-  PacedView(engine::FolderView& view, Pacer& pacer) : view_(view), pacer_(pacer) {}
-  std::optional<engine::FileId> Find(const std::string& name) override {
-    pacer_.Step();
-    return view_.Find(name);
-  }
+std::string PassedOver(const JournalStore& store, const std::string& name, const std::string& why) {
+  return "已跳过无法读取的撤销记录 " + Quoted(store.FilePath(name)) + "：" + why;
+}
 
- private:
-  engine::FolderView& view_;
-  Pacer& pacer_;
+struct Offered {
+  UndoOffer offer;
+  bool busy = false;     // another process holds the run's journal
+  bool damaged = false;  // the journal does not read whole
 };
 
-// Reads the whole journal of a run and plans its undo from what the folder holds.
-UndoOffer Offer(JournalStore& store, const std::string& name, const KeepAlive& keep_alive = {}) {
-  UndoOffer offer;
+// Reads the whole journal of a run and plans its undo, holding the run's
+// lock from before the reading until the offer is gone.
+Offered Offer(JournalStore& store, const std::string& name, const std::string& folder_path,
+              const KeepAlive& keep_alive, Planning planning) {
+  Offered offered;
+  UndoOffer& offer = offered.offer;
   offer.journal_file = name;
+  offer.folder = folder_path;
+  std::shared_ptr<const void> lock = store.Lock(name);
   engine::JournalReading reading = store.Read(name, false);
   if (!reading.ok()) {
+    offered.damaged = true;
     offer.state = UndoOffer::State::Problem;
     offer.problem = JournalProblem(store, name, reading.problem);
-    return offer;
+    return offered;
   }
   offer.run = std::move(reading.run);
-  if (offer.run.undone) return offer;
-  if (!offer.run.finished && !store.ProcessIsGone(offer.run)) {
+  if (offer.run.undone) return offered;
+  if (!lock) {
+    offered.busy = true;
     offer.state = UndoOffer::State::Problem;
-    offer.problem = "文件夹 " + Quoted(offer.run.folder) + " 中的更名仍在进行 (进程 " +
-                    std::to_string(offer.run.pid) + ")。未改动任何文件。";
-    return offer;
+    offer.problem = offer.run.finished
+                        ? std::string(kUndoBusy)
+                        : "文件夹 " + Quoted(offer.run.folder) + " 中的更名仍在进行 (进程 " +
+                              std::to_string(offer.run.pid) + ")。未改动任何文件。";
+    return offered;
   }
-  const auto folder = store.OpenRunFolder(offer.run, offer.problem);
+  const auto folder = store.OpenRunFolder(offer.run, folder_path, offer.problem);
   if (!folder) {
     offer.state = UndoOffer::State::Problem;
-    return offer;
+    return offered;
   }
-  Pacer pacer(keep_alive);
-  PacedView view(folder->View(), pacer);
-  offer.plan = engine::PlanUndo(offer.run, view);
+  if (planning == Planning::RenameBackFirst && offer.run.finished) {
+    offer.plan = engine::PlanRenamesBack(offer.run);
+  } else {
+    Pacer pacer(keep_alive);
+    const std::unique_ptr<engine::FolderView> names = folder->ReadNames(pacer);
+    offer.plan = engine::PlanUndo(offer.run, *names, [&pacer] { pacer.Step(); });
+  }
   if (!offer.plan.steps.empty()) {
     offer.state = UndoOffer::State::Ready;
+    offer.lock = std::move(lock);
   } else if (!offer.plan.skipped.empty()) {
     offer.state = UndoOffer::State::Problem;
     offer.problem = engine::UndoFailureReport(offer.plan.skipped);
   }
-  return offer;
+  return offered;
 }
 
 }  // namespace
 
-Pacer::Pacer(const KeepAlive& keep_alive)
-    : keep_alive_(keep_alive), last_(std::chrono::steady_clock::now()) {}
+// The coarse clock is a tick behind at most: waiting a tick longer keeps
+// every call at least an interval after the last.
+Pacer::Pacer(const KeepAlive& keep_alive) : keep_alive_(keep_alive), last_(CoarseMonotonicNow()) {}
 
 void Pacer::Step() {
   if (!keep_alive_) return;
-  const auto now = std::chrono::steady_clock::now();
-  if (now - last_ < kInterval) return;
+  if (CoarseMonotonicNow() - last_ < kInterval + CoarseMonotonicTick()) return;
   keep_alive_();
   // From the end of the call: what it handled is not counted as work.
-  last_ = std::chrono::steady_clock::now();
-}
-
-std::string Quoted(const std::string& text) {
-  return "“" + text + "”";
+  last_ = CoarseMonotonicNow();
 }
 
 std::string RunFileName(std::int64_t time_ns, std::int64_t pid) {
@@ -116,60 +125,156 @@ std::string Refused(const std::string& why) {
   return "无法写入撤销记录 ! 不能更名 ! " + why;
 }
 
-UndoOffer FindLastRun(JournalStore& store, const SameFolder& same_folder,
-                      const KeepAlive& keep_alive) {
+namespace {
+
+class JournalWriter final : public engine::RunJournal {
+ public:
+  JournalWriter(engine::JournalRun header, OpenStoreToWrite open_store, KeepAlive keep_alive)
+      : header_(std::move(header)),
+        open_store_(std::move(open_store)),
+        keep_alive_(std::move(keep_alive)) {}
+
+  std::optional<std::string> Begin(engine::RunPlan& plan) override {
+    if (header_.folder.empty()) return Refused("文件夹无法打开");
+    std::string problem;
+    store_ = open_store_(problem);
+    if (!store_) return Refused(problem);
+    header_.time_ns =
+        RunTimeAfter(store_->RunFiles(), std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                             std::chrono::system_clock::now().time_since_epoch())
+                                             .count());
+    name_ = RunFileName(header_.time_ns, header_.pid);
+
+    Pacer pacer(keep_alive_);
+    std::string bytes;
+    PacedPlan paced(plan, pacer);
+    engine::EncodePlan(bytes, header_, paced);
+    file_ = store_->CreateRunFile(name_, problem);
+    if (!file_) return Refused(Quoted(store_->FilePath(name_)) + "：" + problem);
+    // The plan is on the disk, and so is its name in the folder, before any
+    // rename. A slow disk takes its time over that; the window stays alive.
+    problem = KeptAlive(pacer, [&] {
+      std::string why = file_->Write(bytes);
+      if (why.empty()) why = file_->Flush();
+      if (why.empty()) why = store_->FlushFolder();
+      return why;
+    });
+    if (!problem.empty()) {
+      file_.reset();
+      store_->Remove(name_);
+      return Refused(Quoted(store_->FilePath(name_)) + "：" + problem);
+    }
+    return std::nullopt;
+  }
+
+  // Written at once, so that a run killed later still knows it; not flushed.
+  void Failed(std::size_t index) override {
+    if (file_) file_->Write(engine::EncodeFailed(index));
+  }
+
+  void Finished(std::size_t failed_count) override {
+    if (!file_) return;
+    file_->Write(engine::EncodeFinished(failed_count, true));
+    file_->Flush();
+    file_.reset();
+    for (const std::string& name : BeyondKept(store_->RunFiles())) store_->Remove(name);
+  }
+
+ private:
+  engine::JournalRun header_;
+  OpenStoreToWrite open_store_;
+  KeepAlive keep_alive_;
+  std::unique_ptr<JournalStore> store_;
+  std::string name_;
+  std::unique_ptr<RunFile> file_;
+};
+
+}  // namespace
+
+std::unique_ptr<engine::RunJournal> MakeRunJournal(engine::JournalRun header,
+                                                   OpenStoreToWrite open_store,
+                                                   KeepAlive keep_alive) {
+  return std::make_unique<JournalWriter>(std::move(header), std::move(open_store),
+                                         std::move(keep_alive));
+}
+
+UndoOffer FindLastRun(JournalStore& store, const WantedFolder& folder, const KeepAlive& keep_alive,
+                      Planning planning) {
   UndoOffer none;
   for (const std::string& name : store.RunFiles()) {
     const engine::JournalReading header = store.Read(name, true);
-    // Whose run it was cannot be told, so it may be this folder's last one.
+    // Whose run it was cannot be told; it stands alone and blocks no other.
     if (!header.ok()) {
-      none.state = UndoOffer::State::Problem;
-      none.problem = JournalProblem(store, name, header.problem);
-      return none;
+      none.passed_over.push_back(PassedOver(store, name, header.problem));
+      continue;
     }
-    if (!same_folder(header.run)) continue;
-    UndoOffer offer = Offer(store, name, keep_alive);
+    if (!folder.is_run_folder(header.run)) continue;
+    UndoOffer offer = Offer(store, name, folder.path, keep_alive, planning).offer;
     // An undone run gives way to the one before it in the same folder.
     if (offer.state == UndoOffer::State::Nothing && offer.run.undone) continue;
+    offer.passed_over = std::move(none.passed_over);
     return offer;
+  }
+  if (!folder.exists) {
+    none.state = UndoOffer::State::Problem;
+    none.problem = "文件夹 " + Quoted(folder.path) + " 不存在。";
   }
   return none;
 }
 
-UndoOffer FindCutShortRun(JournalStore& store) {
-  UndoOffer none;
-  const std::vector<std::string> names = store.RunFiles();
-  if (names.empty()) return none;
-  const engine::JournalReading header = store.Read(names.front(), true);
-  if (!header.ok()) return none;
-  UndoOffer offer = Offer(store, names.front());
-  if (offer.run.folder.empty() || offer.run.finished || offer.run.undone) return none;
-  // A run still going in another process was not cut short.
-  if (!store.ProcessIsGone(offer.run)) return none;
-  return offer;
+UndoOffer FindCutShortRun(JournalStore& store, const KeepAlive& keep_alive) {
+  for (const std::string& name : store.RunFiles()) {
+    const engine::JournalReading header = store.Read(name, true);
+    if (!header.ok()) {
+      store.RemoveIfEmpty(name);
+      continue;
+    }
+    // The newest run that can be read. Most runs end with their finished
+    // mark, which the file's last bytes show without reading the plan.
+    if (engine::ReadLastMark(store.ReadTail(name)) != engine::LastMark::Unknown) return {};
+    Offered offered =
+        Offer(store, name, header.run.folder, keep_alive, Planning::ReadTheFolderFirst);
+    // A run still going in another process was not cut short; a plan that
+    // does not read whole was cut while it was written, before any rename
+    // (Ctrl+Z and --undo still tell of it).
+    if (offered.busy || offered.damaged || offered.offer.run.finished || offered.offer.run.undone)
+      return {};
+    return std::move(offered.offer);
+  }
+  return {};
 }
 
 UndoResult CarryOutUndo(JournalStore& store, const UndoOffer& offer, const KeepAlive& keep_alive) {
   UndoResult result;
-  const auto folder = store.OpenRunFolder(offer.run, result.problem);
+  const auto folder = store.OpenRunFolder(offer.run, offer.folder, result.problem);
   if (!folder) return result;
   result.failures = offer.plan.skipped;
   Pacer pacer(keep_alive);
+  // Read only when a rename back fails, and from then on kept as the renames leave it.
+  std::unique_ptr<engine::FolderView> names;
   for (const engine::UndoStep& step : offer.plan.steps) {
     pacer.Step();
     const engine::PlannedRename& pair = offer.run.renames[step.index];
-    if (step.action == engine::UndoStep::Action::RenameBack) {
-      engine::RenameResult renamed = folder->Renamer().Rename(pair.new_name, pair.old_name);
-      if (renamed.ok()) {
-        ++result.renamed_back;
-      } else {
-        result.failures.push_back({pair.new_name, pair.old_name, std::move(renamed)});
-      }
+    engine::RenameResult renamed = folder->Renamer().Rename(pair.new_name, pair.old_name);
+    if (renamed.ok()) {
+      ++result.renamed_back;
+      if (names) names->Move(pair.new_name, &pair.old_name);
       continue;
     }
-    // Only while both names still lead to one file: then the old one keeps it.
-    const std::optional<engine::FileId> now_new = folder->View().Find(pair.new_name);
-    if (now_new && now_new == folder->View().Find(pair.old_name)) folder->RemoveName(pair.new_name);
+    if (!names) names = folder->ReadNames(pacer);
+    const engine::FailedStepJudgement judged = engine::ExplainFailedStep(pair, renamed, *names);
+    switch (judged.what) {
+      case engine::FailedStep::AlreadyBack:
+        break;
+      case engine::FailedStep::DropNewName:
+        // Only the new name goes: the file keeps its old one.
+        folder->RemoveName(pair.new_name);
+        names->Move(pair.new_name, nullptr);
+        break;
+      case engine::FailedStep::Report:
+        result.failures.push_back({pair.new_name, pair.old_name, judged.reason});
+        break;
+    }
   }
   // Marked undone only when nothing is left that a second try could put
   // back: a rename that failed or a name taken again keeps the run on offer,

@@ -9,11 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/ascii.h"
 #include "engine/rename_run.h"
 #include "engine/undo.h"
 #include "platform/journal.h"
@@ -23,7 +25,7 @@ namespace kestrova::platform::journal {
 // The header record is the magic, the version and a record of at most a path.
 inline constexpr std::size_t kHeaderReadLimit = 12 + 9 + 40 + 65536;
 
-std::string Quoted(const std::string& text);
+using engine::Quoted;
 // A run file's name: the time first, so that names sort oldest first.
 std::string RunFileName(std::int64_t time_ns, std::int64_t pid);
 // The time a new run's file is named after: now, or just after the newest
@@ -35,55 +37,134 @@ bool IsRunFileName(std::string_view name);
 std::vector<std::string> NewestFirst(std::vector<std::string> names);
 // The run files (newest first) that go when a run has finished.
 std::vector<std::string> BeyondKept(const std::vector<std::string>& newest_first);
+// An undo asked for while another undo of the same run goes on.
+inline constexpr std::string_view kUndoBusy = "撤销正在进行 ! 请稍后再试 ！";
 // The message of a run refused because its journal cannot be written.
 std::string Refused(const std::string& why);
+
+class Pacer;
 
 // The run's folder, opened for its undo.
 class RunFolder {
  public:
   virtual ~RunFolder() = default;
-  virtual engine::FolderView& View() = 0;
   virtual engine::FolderRenamer& Renamer() = 0;
+  // The folder's names as they are now, read whole (a step of the pacer a name).
+  virtual std::unique_ptr<engine::FolderView> ReadNames(Pacer& pacer) = 0;
   // Removes one name of a file that has another.
   virtual void RemoveName(const std::string& name) = 0;
+};
+
+// A new run's journal file, held open for the run's marks and locked as long
+// as it is: while it is, the run is still going.
+class RunFile {
+ public:
+  virtual ~RunFile() = default;
+  // Each a problem, or empty.
+  virtual std::string Write(std::string_view bytes) = 0;
+  virtual std::string Flush() = 0;
 };
 
 // The journal folder, open.
 class JournalStore {
  public:
   virtual ~JournalStore() = default;
+  // A run file made new (never through a link, never over a file that is
+  // there) and locked; null, and `problem`, when it cannot be made.
+  virtual std::unique_ptr<RunFile> CreateRunFile(const std::string& name, std::string& problem) = 0;
+  // The folder's own entries on the disk too, a new run file's name among
+  // them; a problem, or empty.
+  virtual std::string FlushFolder() = 0;
+  virtual void Remove(const std::string& name) = 0;
   // For messages.
   virtual std::string FilePath(const std::string& name) const = 0;
   virtual std::vector<std::string> RunFiles() = 0;  // newest first
   virtual engine::JournalReading Read(const std::string& name, bool header_only) = 0;
+  // The file's last engine::kLastMarkBytes bytes (fewer when it is shorter);
+  // empty when it cannot be read.
+  virtual std::string ReadTail(const std::string& name) = 0;
   // Appends a record and flushes it; a problem, or empty.
   virtual std::string Append(const std::string& name, const std::string& record) = 0;
-  virtual bool ProcessIsGone(const engine::JournalRun& run) = 0;
-  // The run's folder when its path still leads to the folder it renamed in;
-  // otherwise null and `problem` says why.
+  // The run file locked as a run holds it while it renames; null when
+  // another process holds it (a run still going, or another undo).
+  virtual std::shared_ptr<const void> Lock(const std::string& name) = 0;
+  // Removes the run file when it is empty and nobody holds it: what a crash
+  // while the plan was written leaves.
+  virtual void RemoveIfEmpty(const std::string& name) = 0;
+  // The run's folder at `path`, when that still leads to the folder the run
+  // renamed in; otherwise null and `problem` says why.
   virtual std::unique_ptr<RunFolder> OpenRunFolder(const engine::JournalRun& run,
+                                                   const std::string& path,
                                                    std::string& problem) = 0;
 };
 
 // Calls a keep-alive at a step when its interval has passed since the last
-// call (or since the pacer was made); a clock read per step costs far less
-// than the file-system call each step makes.
+// call (or since the pacer was made). It reads the system's coarse clock, a
+// few nanoseconds a step: a plan of a million names steps two million times.
 class Pacer {
  public:
   static constexpr std::chrono::milliseconds kInterval{50};
   explicit Pacer(const KeepAlive& keep_alive);
   void Step();
+  bool active() const { return static_cast<bool>(keep_alive_); }
 
  private:
   const KeepAlive& keep_alive_;
-  std::chrono::steady_clock::time_point last_;
+  std::chrono::nanoseconds last_;
 };
 
-using SameFolder = std::function<bool(const engine::JournalRun& run)>;
+// The plan as the journal encodes it, a step of the pacer a name: composing
+// a million names takes a while too.
+class PacedPlan final : public engine::RunPlan {
+ public:
+  PacedPlan(engine::RunPlan& plan, Pacer& pacer) : plan_(plan), pacer_(pacer) {}
+  std::size_t size() const override { return plan_.size(); }
+  const std::string& OldName(std::size_t index) override {
+    pacer_.Step();
+    return plan_.OldName(index);
+  }
+  const std::string& NewName(std::size_t index) override { return plan_.NewName(index); }
 
-UndoOffer FindLastRun(JournalStore& store, const SameFolder& same_folder,
-                      const KeepAlive& keep_alive = {});
-UndoOffer FindCutShortRun(JournalStore& store);
+ private:
+  engine::RunPlan& plan_;
+  Pacer& pacer_;
+};
+
+// Runs one blocking call (a flush to a slow disk) on a thread of its own
+// while this thread steps the pacer; the call's result.
+template <typename Call>
+auto KeptAlive(Pacer& pacer, Call call) {
+  if (!pacer.active()) return call();
+  auto done = std::async(std::launch::async, std::move(call));
+  while (done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) pacer.Step();
+  return done.get();
+}
+
+// The folder an undo was asked for, as the system sees it now.
+struct WantedFolder {
+  std::string path;
+  bool exists = true;
+  // Whether a run's header names this folder: by its path, or by the
+  // identity the folder had when the run renamed in it.
+  std::function<bool(const engine::JournalRun& run)> is_run_folder;
+};
+
+// The journal folder opened, and made when it is not there; or null and the problem.
+using OpenStoreToWrite = std::function<std::unique_ptr<JournalStore>(std::string& problem)>;
+
+// The journal of a run, the same on every system: the plan written and
+// flushed before the first rename, a mark for each failed rename, the
+// finished mark after the last, then the runs beyond kKeptRuns pruned.
+// `header` names the folder (empty: it could not be opened), its identity
+// and the process.
+std::unique_ptr<engine::RunJournal> MakeRunJournal(engine::JournalRun header,
+                                                   OpenStoreToWrite open_store,
+                                                   KeepAlive keep_alive);
+
+UndoOffer FindLastRun(JournalStore& store, const WantedFolder& folder,
+                      const KeepAlive& keep_alive = {},
+                      Planning planning = Planning::ReadTheFolderFirst);
+UndoOffer FindCutShortRun(JournalStore& store, const KeepAlive& keep_alive = {});
 UndoResult CarryOutUndo(JournalStore& store, const UndoOffer& offer,
                         const KeepAlive& keep_alive = {});
 std::string KeepNames(JournalStore& store, const UndoOffer& offer);

@@ -7,23 +7,13 @@
 #include <set>
 
 #include "engine/undo.h"
+#include "support/memory_folder_view.h"
 
 namespace kestrova::engine {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-class ListPlan final : public RunPlan {
- public:
-  explicit ListPlan(std::vector<PlannedRename> renames) : renames_(std::move(renames)) {}
-  std::size_t size() const override { return renames_.size(); }
-  const std::string& OldName(std::size_t i) override { return renames_[i].old_name; }
-  const std::string& NewName(std::size_t i) override { return renames_[i].new_name; }
-
- private:
-  std::vector<PlannedRename> renames_;
-};
 
 JournalRun Header() {
   JournalRun header;
@@ -44,7 +34,7 @@ const std::vector<PlannedRename> kHostile = {
 
 std::string Plan(const std::vector<PlannedRename>& renames) {
   std::string bytes;
-  ListPlan plan(renames);
+  GivenPlan plan(renames);
   EncodePlan(bytes, Header(), plan);
   return bytes;
 }
@@ -119,10 +109,17 @@ TEST(Journal, EveryChangedByteIsDetected) {
 TEST(Journal, MarksOutOfOrderAreDamage) {
   const std::string plan = Plan(kHostile);
   for (const std::string& tail :
-       {EncodeFinished(0, true) + EncodeFinished(0, true), EncodeUndone(1) + EncodeFailed(0),
-        EncodeFinished(0, true) + EncodeFailed(0), EncodeFailed(kHostile.size()),
-        EncodeUndone(1) + EncodeUndone(1)}) {
+       {EncodeUndone(1) + EncodeFailed(0), EncodeFinished(0, true) + EncodeFailed(0),
+        EncodeFailed(kHostile.size()), EncodeUndone(1) + EncodeFinished(0, true)}) {
     EXPECT_FALSE(DecodeJournal(plan + tail).ok());
+  }
+  // A finished or undone mark written twice says nothing new, and must not
+  // make the journal (and the runs behind it) unusable.
+  for (const std::string& tail : {EncodeFinished(0, true) + EncodeFinished(0, true),
+                                  EncodeFinished(0, true) + EncodeUndone(1) + EncodeUndone(1)}) {
+    const JournalReading twice = DecodeJournal(plan + tail);
+    ASSERT_TRUE(twice.ok()) << twice.problem;
+    EXPECT_TRUE(twice.run.finished);
   }
   // Bytes that frame no record end the marks, keeping those before them.
   const JournalReading trailing = DecodeJournal(plan + EncodeFinished(0, true) + plan);
@@ -167,17 +164,7 @@ TEST(Journal, HeaderAloneReadsFromTheStartOfTheFile) {
   EXPECT_EQ(reading.run.planned, kHostile.size());
 }
 
-// A folder in memory: name -> inode.
-class MemoryFolder final : public FolderView {
- public:
-  explicit MemoryFolder(std::map<std::string, std::uint64_t> held) : files(std::move(held)) {}
-  std::optional<FileId> Find(const std::string& name) override {
-    const auto it = files.find(name);
-    if (it == files.end()) return std::nullopt;
-    return FileId{1, it->second};
-  }
-  std::map<std::string, std::uint64_t> files;
-};
+using MemoryFolder = kestrova::testing::MemoryFolderView;
 
 JournalRun RunOf(std::vector<PlannedRename> renames, bool complete,
                  std::vector<std::uint64_t> failed = {}) {
@@ -249,6 +236,19 @@ TEST(UndoPlan, ReadsWhatWasDoneFromTheFolder) {
        {{"a.txt", 1}, {"b.txt", 2}, {"A-000.txt", 9}, {"A-002.txt", 3}},
        {{kBack, 2}},
        {"A-000.txt→a.txt:TargetExists"}},
+      {"a camera renumber: each old name is the next file's new name but for its letter case",
+       RunOf({{"IMG_001.JPG", "IMG_000.jpg"},
+              {"IMG_002.JPG", "IMG_001.jpg"},
+              {"IMG_003.JPG", "IMG_002.jpg"}},
+             true),
+       {{"IMG_000.jpg", 1}, {"IMG_001.jpg", 2}, {"IMG_002.jpg", 3}},
+       {{kBack, 2}, {kBack, 1}, {kBack, 0}},
+       {}},
+      {"two names of different files are not a link pair",
+       RunOf(kAbc, false),
+       {{"A-000.txt", 1}, {"b.txt", 7}, {"A-001.txt", 2}, {"c.txt", 3}},
+       {{kBack, 0}},
+       {"A-001.txt→b.txt:TargetExists"}},
       {"each step sees the names the later renames give back",
        RunOf({{"aaa-001.txt", "aaa-000.txt"}, {"b.txt", "aaa-001.txt"}}, true),
        {{"aaa-000.txt", 1}, {"aaa-001.txt", 2}},

@@ -6,8 +6,12 @@
 #include <ostream>
 #include <vector>
 
+#include "support/row_name.h"
+
 namespace kestrova::engine {
 namespace {
+
+using kestrova::testing::RowName;
 
 // The set-up a rename run of n files makes: full bar, one step per file and pass.
 ProgressRule FullBar(std::int32_t n) {
@@ -30,7 +34,7 @@ TEST_P(CompleteRunTest, ShowsTwoNMinusOneOfTwoN) {
 }
 
 // More files than the bar's default maximum of 100 shows the set-up order matters.
-INSTANTIATE_TEST_SUITE_P(Files, CompleteRunTest, ::testing::Values(1, 3, 60, 1000));
+INSTANTIATE_TEST_SUITE_P(Files, CompleteRunTest, ::testing::Values(1, 3, 60, 1000), RowName());
 
 class ConflictAtIndexTest : public ::testing::TestWithParam<std::int32_t> {};
 
@@ -42,7 +46,7 @@ TEST_P(ConflictAtIndexTest, LeavesTheIndex) {
   EXPECT_EQ(bar.position(), k);
 }
 
-INSTANTIATE_TEST_SUITE_P(Indexes, ConflictAtIndexTest, ::testing::Values(0, 1, 4));
+INSTANTIATE_TEST_SUITE_P(Indexes, ConflictAtIndexTest, ::testing::Values(0, 1, 4), RowName());
 
 TEST(ProgressRuleTest, StartsAtZeroOfHundredWithStepTen) {
   const ProgressRule bar;

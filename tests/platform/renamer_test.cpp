@@ -635,6 +635,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"StarWithENOENT", ENOENT, "a*b.txt", false, RenameError::InvalidName},
         {"ColonWithEACCES", EACCES, "a:b.txt", false, RenameError::InvalidName},
         {"ControlCharacterWithEPERM", EPERM, "a\x01b.txt", false, RenameError::InvalidName},
+        {"ChineseNameWithEPERM", EPERM, "照片-0.txt", false, RenameError::InvalidName},
+        {"ChineseNameWithENOENT", ENOENT, "照片-0.txt", false, RenameError::NotFound},
         {"PlainNameWithEPERM", EPERM, "b.txt", false, RenameError::PermissionDenied},
         {"PlainNameWithENOENT", ENOENT, "b.txt", false, RenameError::NotFound},
         {"SourceGoneWithENOENT", ENOENT, "a?b.txt", true, RenameError::NotFound},

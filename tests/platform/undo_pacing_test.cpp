@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/journal_common.h"
+#include "support/memory_folder_view.h"
 
 namespace kestrova::platform {
 namespace {
@@ -16,22 +17,26 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// Names to files, every look-up and rename taking `delay`.
-struct SlowFolder final : journal::RunFolder, engine::FolderView, engine::FolderRenamer {
-  std::map<std::string, engine::FileId> files;
-  milliseconds find_delay{0};
+using MapView = kestrova::testing::MemoryFolderView;
+
+// Names to files, reading each name and each rename taking a set time.
+struct SlowFolder final : journal::RunFolder, engine::FolderRenamer {
+  std::map<std::string, std::uint64_t> files;
+  milliseconds read_delay{0};
   milliseconds rename_delay{0};
 
-  engine::FolderView& View() override { return *this; }
   engine::FolderRenamer& Renamer() override { return *this; }
+  std::unique_ptr<engine::FolderView> ReadNames(journal::Pacer& pacer) override {
+    auto view = std::make_unique<MapView>();
+    for (const auto& [name, file] : files) {
+      std::this_thread::sleep_for(read_delay);
+      pacer.Step();
+      view->files[name] = file;
+    }
+    return view;
+  }
   void RemoveName(const std::string& name) override { files.erase(name); }
 
-  std::optional<engine::FileId> Find(const std::string& name) override {
-    std::this_thread::sleep_for(find_delay);
-    const auto found = files.find(name);
-    if (found == files.end()) return std::nullopt;
-    return found->second;
-  }
   bool IsStillAtItsPath() override { return true; }
   engine::RenameResult Rename(const std::string& from, const std::string& to) override {
     std::this_thread::sleep_for(rename_delay);
@@ -51,7 +56,7 @@ class OneRunStore final : public journal::JournalStore {
     run_.finished = run_.complete = true;
     for (std::size_t i = 0; i < count; ++i) {
       run_.renames.push_back({"f" + std::to_string(i), "n" + std::to_string(i)});
-      folder.files["n" + std::to_string(i)] = {1, i + 1};
+      folder.files["n" + std::to_string(i)] = i + 1;
     }
     run_.planned = count;
   }
@@ -59,19 +64,29 @@ class OneRunStore final : public journal::JournalStore {
   std::string FilePath(const std::string& name) const override { return "/state/" + name; }
   std::vector<std::string> RunFiles() override { return {journal::RunFileName(1, 1)}; }
   engine::JournalReading Read(const std::string&, bool) override { return {run_, {}}; }
+  std::string ReadTail(const std::string&) override { return {}; }
   std::string Append(const std::string&, const std::string&) override {
     ++marks;
     return {};
   }
-  bool ProcessIsGone(const engine::JournalRun&) override { return true; }
-  std::unique_ptr<journal::RunFolder> OpenRunFolder(const engine::JournalRun&,
+  std::shared_ptr<const void> Lock(const std::string&) override { return std::make_shared<int>(0); }
+  void RemoveIfEmpty(const std::string&) override {}
+  // A store that is only read from.
+  std::unique_ptr<journal::RunFile> CreateRunFile(const std::string&, std::string&) override {
+    return nullptr;
+  }
+  std::string FlushFolder() override { return {}; }
+  void Remove(const std::string&) override {}
+  std::unique_ptr<journal::RunFolder> OpenRunFolder(const engine::JournalRun&, const std::string&,
                                                     std::string&) override {
     // The one folder, lent to each undo step that opens it.
     struct Lent final : journal::RunFolder {
       SlowFolder& folder;
       explicit Lent(SlowFolder& f) : folder(f) {}
-      engine::FolderView& View() override { return folder; }
       engine::FolderRenamer& Renamer() override { return folder; }
+      std::unique_ptr<engine::FolderView> ReadNames(journal::Pacer& pacer) override {
+        return folder.ReadNames(pacer);
+      }
       void RemoveName(const std::string& name) override { folder.RemoveName(name); }
     };
     return std::make_unique<Lent>(folder);
@@ -96,32 +111,34 @@ struct Calls {
   }
 };
 
-const auto kAnyFolder = [](const engine::JournalRun&) { return true; };
+const journal::WantedFolder kAnyFolder{
+    .path = "/photos", .exists = true, .is_run_folder = [](const engine::JournalRun&) {
+      return true;
+    }};
 
 TEST(UndoKeepAlive, IsCalledWhileASlowUndoIsPlannedAndWhileItIsCarriedOut) {
   // A call is due at the first step that comes a full interval after the
-  // last one; with steps of 30 ms that is at the latest every second step
-  // (planning looks up two names a file: twelve steps), with steps of 60 ms
-  // every step after the first (six renames).
+  // last one; with steps of 60 ms that is every step after the first (six
+  // names read, or six renames).
   struct Phase {
     const char* name;
-    milliseconds find_delay, rename_delay;
-    bool slow_renames;  // else the look-ups are slow
+    milliseconds read_delay, rename_delay;
+    bool slow_renames;  // else reading the names is slow
   };
   const Phase phases[] = {
-      {"slow look-ups", milliseconds(30), milliseconds(0), false},
+      {"slow reading", milliseconds(60), milliseconds(0), false},
       {"slow renames", milliseconds(0), milliseconds(60), true},
   };
   for (const Phase& phase : phases) {
     SCOPED_TRACE(phase.name);
     OneRunStore store(6);
-    store.folder.find_delay = phase.find_delay;
+    store.folder.read_delay = phase.read_delay;
     store.folder.rename_delay = phase.rename_delay;
     Calls planning, carrying_out;
     const UndoOffer offer = journal::FindLastRun(store, kAnyFolder, planning.keep_alive());
     ASSERT_EQ(offer.state, UndoOffer::State::Ready);
     ASSERT_EQ(offer.plan.renames_back, 6u);
-    store.folder.find_delay = milliseconds(0);
+    store.folder.read_delay = milliseconds(0);
     const UndoResult result = journal::CarryOutUndo(store, offer, carrying_out.keep_alive());
     EXPECT_EQ(result.renamed_back, 6u);
     EXPECT_TRUE(result.failures.empty());
@@ -134,7 +151,7 @@ TEST(UndoKeepAlive, IsCalledWhileASlowUndoIsPlannedAndWhileItIsCarriedOut) {
 
 TEST(UndoKeepAlive, IsNeverCalledSoonerThanItsIntervalAfterTheLastCall) {
   OneRunStore store(40);
-  store.folder.find_delay = milliseconds(2);
+  store.folder.read_delay = milliseconds(2);
   store.folder.rename_delay = milliseconds(3);
   Calls calls;
   const UndoOffer offer = journal::FindLastRun(store, kAnyFolder, calls.keep_alive());
@@ -147,7 +164,7 @@ TEST(UndoKeepAlive, IsNeverCalledSoonerThanItsIntervalAfterTheLastCall) {
 
 TEST(UndoKeepAlive, AnUndoWithoutOneGivesTheSameResult) {
   OneRunStore store(6);
-  store.folder.files["f2"] = {9, 9};  // the old name taken again: n2 stays
+  store.folder.files["f2"] = 99;  // the old name taken again: n2 stays
   const UndoOffer offer = journal::FindLastRun(store, kAnyFolder);
   const UndoResult result = journal::CarryOutUndo(store, offer);
   EXPECT_EQ(result.renamed_back, 5u);

@@ -25,86 +25,12 @@
 #include "platform/renamer.h"
 #include "support/stopping_renamer.h"
 #include "support/temp_folder.h"
+#include "undo_fixture.h"
 
 namespace kestrova {
 namespace {
 
-namespace fs = std::filesystem;
 using platform::UndoOffer;
-using Files = std::map<std::string, std::string>;
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-using kestrova::testing::CutShort;
-using kestrova::testing::Snapshot;
-using kestrova::testing::StoppingRenamer;
-using kestrova::testing::TempFolder;
-
-// The texts of every run here: A-0000000.txt, A-0000001.txt, ...
-const engine::RunRequest kRequest{
-    .extension = "txt", .identifier = "A-", .width = "7", .start = "0"};
-
-class Undo : public ::testing::Test {
- protected:
-  void SetUp() override { UseFoldersIn(fs::temp_directory_path()); }
-  // The test's folder and its journals' state folder, afresh under `base`.
-  void UseFoldersIn(const fs::path& base) {
-    root_.emplace(base.string());
-    folder_ = root_->AddFolder("folder");
-    state_ = *root_ / "state";
-    setenv("XDG_STATE_HOME", state_.c_str(), 1);
-  }
-
-  void AddFiles(std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::string name = "photo " + std::to_string(i) + ".txt";
-      std::ofstream(folder_ / name) << name;
-    }
-  }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& [name, content] : Snapshot(folder_)) names.push_back(name);
-    return names;
-  }
-
-  // One run over the folder's files, as the window makes it; stop_after
-  // cuts it short.
-  engine::RunOutcome RunOnFolder(std::optional<std::size_t> stop_after = {}) {
-    const auto listed = platform::ListedFolder::Open(folder_.string());
-    std::unique_ptr<engine::FolderRenamer> renamer = platform::MakeNoReplaceRenamer(listed);
-    if (stop_after) renamer = std::make_unique<StoppingRenamer>(std::move(renamer), *stop_after);
-    const auto journal = platform::MakeRunJournal(listed);
-    engine::ProgressRule progress;
-    const std::vector<std::string> names = Names();
-    if (!stop_after) return engine::RunRename(names, kRequest, progress, *renamer, journal.get());
-    // In a process of its own, which is gone afterwards, as a killed one is.
-    const pid_t child = fork();
-    if (child == 0) {
-      try {
-        engine::RunRename(names, kRequest, progress, *renamer, journal.get());
-      } catch (const CutShort&) {
-      }
-      _exit(0);
-    }
-    waitpid(child, nullptr, 0);
-    return {};
-  }
-
-  std::vector<std::string> JournalFiles() const {
-    std::vector<std::string> files;
-    if (fs::exists(state_ / "kestrova"))
-      for (const auto& entry : fs::directory_iterator(state_ / "kestrova"))
-        files.push_back(entry.path().string());
-    std::sort(files.begin(), files.end());
-    return files;
-  }
-
-  std::optional<TempFolder> root_;
-  fs::path folder_, state_;
-};
 
 TEST_F(Undo, CompleteRunGoesBackAndIsNotOfferedAgain) {
   AddFiles(5);
@@ -171,9 +97,13 @@ TEST_F(Undo, ARunCutShortIsOfferedWhileItsProcessIdLivesOn) {
 TEST_F(Undo, KeepingTheNamesOfARunCutShortStopsTheQuestion) {
   AddFiles(4);
   RunOnFolder(2);
-  const UndoOffer cut = platform::FindCutShortRun();
-  ASSERT_EQ(cut.state, UndoOffer::State::Ready);
-  EXPECT_EQ(platform::KeepNames(cut), "");
+  {
+    // An offer holds the run's journal while it lives, as the window's does
+    // while it asks.
+    const UndoOffer cut = platform::FindCutShortRun();
+    ASSERT_EQ(cut.state, UndoOffer::State::Ready);
+    EXPECT_EQ(platform::KeepNames(cut), "");
+  }
   EXPECT_EQ(platform::FindCutShortRun().state, UndoOffer::State::Nothing);
   // It can still be undone, by the rules of a run cut short.
   const UndoOffer later = platform::FindLastRun(folder_.string());
@@ -201,9 +131,11 @@ TEST_F(Undo, AnOldNameTakenAgainIsReportedAndBothFilesStay) {
   RunOnFolder();
   std::ofstream(folder_ / "photo 1.txt") << "someone else's";
   const Files after = Snapshot(folder_);
-  const UndoOffer offer = platform::FindLastRun(folder_.string());
-  ASSERT_EQ(offer.state, UndoOffer::State::Ready);
-  const platform::UndoResult result = platform::CarryOutUndo(offer);
+  const platform::UndoResult result = [&] {
+    const UndoOffer offer = platform::FindLastRun(folder_.string());
+    EXPECT_EQ(offer.state, UndoOffer::State::Ready);
+    return platform::CarryOutUndo(offer);
+  }();
   EXPECT_EQ(result.renamed_back, 2u);
   ASSERT_EQ(result.failures.size(), 1u);
   EXPECT_EQ(result.failures[0].old_name, "A-0000001.txt");
@@ -289,10 +221,18 @@ TEST_F(Undo, UnfitJournalsAreReportedAndNeverActedOn) {
   const std::string whole = Read(journal);
   const Files after = Snapshot(folder_);
 
+  // A journal whose header reads is this folder's and is told as unusable;
+  // one whose header does not read could be anyone's, and is passed over
+  // with a line that names it.
   const auto expect_refused = [&](const std::string& what) {
     const UndoOffer offer = platform::FindLastRun(folder_.string());
-    EXPECT_EQ(offer.state, UndoOffer::State::Problem) << what;
-    EXPECT_FALSE(offer.problem.empty()) << what;
+    EXPECT_NE(offer.state, UndoOffer::State::Ready) << what;
+    if (offer.state == UndoOffer::State::Problem) {
+      EXPECT_NE(offer.problem.find("无法使用"), std::string::npos) << what;
+    } else {
+      ASSERT_EQ(offer.passed_over.size(), 1u) << what;
+      EXPECT_NE(offer.passed_over[0].find(JournalFiles().at(0)), std::string::npos) << what;
+    }
     EXPECT_EQ(Snapshot(folder_), after) << what;
   };
   // Cut at every length short of the end record: each boundary and mid-record.
@@ -329,24 +269,6 @@ TEST_F(Undo, AFolderThatIsGoneOrReplacedIsReported) {
   EXPECT_EQ(offer.state, UndoOffer::State::Problem);
   EXPECT_NE(offer.problem.find("已被移动或替换"), std::string::npos) << offer.problem;
   EXPECT_TRUE(fs::exists(folder_ / "A-0000000.txt"));
-}
-
-struct CommandResult {
-  int status = -1;
-  std::string output;
-};
-
-CommandResult Kestrova(const std::string& arguments, const std::string& in = "/") {
-  CommandResult result;
-  const std::string command = "cd '" + in +
-                              "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
-                              std::string(KESTROVA_PROGRAM) + "' " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  char buffer[4096];
-  while (const std::size_t got = fread(buffer, 1, sizeof buffer, pipe))
-    result.output.append(buffer, got);
-  result.status = WEXITSTATUS(pclose(pipe));
-  return result;
 }
 
 TEST_F(Undo, CommandLineExitStatuses) {
@@ -393,11 +315,12 @@ TEST_F(Undo, RunKilledMidwayIsUndoneByTheProgram) {
   ASSERT_EQ(pipe(ready), 0);
   const pid_t child = fork();
   if (child == 0) {
-    // Tells the parent once the first thousand renames are done, and goes on.
+    // Tells the parent once the first thousand renames are done, and goes on:
+    // a rename's step comes before it, so the step after the thousandth.
     int steps = 0;
     engine::ProgressRule progress([&, fd = ready[1]](engine::ProgressRule::Change change) {
       if (change == engine::ProgressRule::Change::Step &&
-          ++steps == static_cast<int>(kFiles) + 1000) {
+          ++steps == static_cast<int>(kFiles) + 1001) {
         (void)!write(fd, "x", 1);
       }
     });
@@ -414,11 +337,13 @@ TEST_F(Undo, RunKilledMidwayIsUndoneByTheProgram) {
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFSIGNALED(status));
-  const UndoOffer cut = platform::FindCutShortRun();
-  ASSERT_EQ(cut.state, UndoOffer::State::Ready) << "the run was not cut short";
-  EXPECT_FALSE(cut.run.finished);
-  EXPECT_GE(cut.plan.renames_back, 1000u);
-  EXPECT_LT(cut.plan.renames_back, kFiles);
+  {
+    const UndoOffer cut = platform::FindCutShortRun();
+    ASSERT_EQ(cut.state, UndoOffer::State::Ready) << "the run was not cut short";
+    EXPECT_FALSE(cut.run.finished);
+    EXPECT_GE(cut.plan.renames_back, 1000u);
+    EXPECT_LT(cut.plan.renames_back, kFiles);
+  }
 
   const CommandResult result = Kestrova("--undo '" + folder_.string() + "'");
   EXPECT_EQ(result.status, 0) << result.output;

@@ -4,12 +4,14 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace kestrova::testing {
 
 // Names a parameterised case after its row: the row's `name` (or `label`)
-// member, or the row itself when it is a text. GoogleTest takes only letters, digits and
-// "_" in a name, so anything else becomes "_".
+// member, the row itself when it is a text, its value when it is a number.
+// GoogleTest takes only letters, digits and "_" in a name, so anything else
+// becomes "_".
 //   INSTANTIATE_TEST_SUITE_P(Names, SomeTest, ::testing::ValuesIn(kRows), RowName());
 struct RowName {
   static std::string Sanitised(std::string_view text) {
@@ -28,6 +30,8 @@ struct RowName {
       return Sanitised(info.param.name);
     } else if constexpr (requires { std::string_view(info.param.label); }) {
       return Sanitised(info.param.label);
+    } else if constexpr (std::is_integral_v<Row>) {
+      return Sanitised(std::to_string(info.param));
     } else {
       return Sanitised(info.param);
     }

@@ -123,6 +123,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, RowNameTest,
                                            NameRow{"\xe4\xb8\xad", "___"}),
                          [](const auto& row) { return "row" + std::to_string(row.index); });
 
+// A table of numbers is named by each number, not by its place in the table.
+TEST(RowName, NamesANumberRowByItsValue) {
+  EXPECT_EQ(RowName()(::testing::TestParamInfo<int>(60, 2)), "60");
+  EXPECT_EQ(RowName()(::testing::TestParamInfo<int>(-1, 0)), "_1");
+}
+
 TEST(Printable, ShowsBytesOutsidePrintableAsciiAsHex) {
   EXPECT_EQ(Printable("a.txt"), "a.txt");
   EXPECT_EQ(Printable(std::string("\x01\\\x7f\xff", 4)), "\\x01\\x5c\\x7f\\xff");

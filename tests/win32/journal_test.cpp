@@ -39,18 +39,6 @@ using Files = std::map<std::string, std::string>;
 const engine::RunRequest kRequest{
     .extension = "txt", .identifier = "A-", .width = "7", .start = "0", .in_front = true};
 
-// A run's plan as the journal holds it, for writing a journal again.
-class StoredPlan final : public engine::RunPlan {
- public:
-  explicit StoredPlan(const std::vector<engine::PlannedRename>& renames) : renames_(renames) {}
-  std::size_t size() const override { return renames_.size(); }
-  const std::string& OldName(std::size_t i) override { return renames_[i].old_name; }
-  const std::string& NewName(std::size_t i) override { return renames_[i].new_name; }
-
- private:
-  const std::vector<engine::PlannedRename>& renames_;
-};
-
 std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -81,6 +69,11 @@ std::int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
+}
+
+bool UnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 class Win32Journal : public ::testing::Test {
@@ -144,7 +137,7 @@ class Win32Journal : public ::testing::Test {
     header.time_ns = NowNs();
     header.pid = DeadProcessId();
     std::string bytes;
-    StoredPlan plan(reading.run.renames);
+    engine::GivenPlan plan(reading.run.renames);
     engine::EncodePlan(bytes, header, plan);
     for (const std::uint64_t index : reading.run.failed) bytes += engine::EncodeFailed(index);
     WriteBytes(file, bytes);
@@ -197,27 +190,35 @@ TEST_F(Win32Journal, KeepsChineseNamesExactlyAndUndoesACompleteRun) {
   EXPECT_EQ(FindLastRun(folder_.path()).state, UndoOffer::State::Nothing);
 }
 
-// A run cut short after k renames: while its process runs it is not offered;
-// once the process is gone it is, and exactly its k renames go back.
+// A run cut short after k renames: while its journal is held, as the run
+// holds it until it ends, it is not offered; once the run is gone it is, and
+// exactly its k renames go back.
 TEST_F(Win32Journal, RunCutShortIsOfferedOnceItsProcessIsGoneAndUndone) {
   AddFiles(6);
   const Files before = Snapshot();
   for (const std::size_t k : {1u, 4u}) {
     SCOPED_TRACE("k = " + std::to_string(k));
-    RunOnFolder(k);
-    ASSERT_NE(Snapshot(), before);
-    EXPECT_EQ(FindCutShortRun().state, UndoOffer::State::Nothing);
-    const UndoOffer going = FindLastRun(folder_.path());
-    EXPECT_EQ(going.state, UndoOffer::State::Problem);
-    EXPECT_NE(going.problem.find("仍在进行"), std::string::npos) << going.problem;
-
-    HandToADeadProcess();
-    const UndoOffer cut = FindCutShortRun();
-    ASSERT_EQ(cut.state, UndoOffer::State::Ready) << cut.problem;
-    EXPECT_EQ(cut.plan.renames_back, k);
-    EXPECT_TRUE(cut.plan.skipped.empty());
-    const UndoResult result = CarryOutUndo(cut);
-    EXPECT_EQ(result.renamed_back, k);
+    {
+      const auto listed = ListedFolder::Open(folder_.path());
+      StoppingRenamer renamer(MakeNoReplaceRenamer(listed), k);
+      const auto journal = MakeRunJournal(listed);
+      engine::ProgressRule progress;
+      EXPECT_THROW(engine::RunRename(Names(), kRequest, progress, renamer, journal.get()),
+                   CutShort);
+      ASSERT_NE(Snapshot(), before);
+      EXPECT_EQ(FindCutShortRun().state, UndoOffer::State::Nothing);
+      const UndoOffer going = FindLastRun(folder_.path());
+      EXPECT_EQ(going.state, UndoOffer::State::Problem);
+      EXPECT_NE(going.problem.find("仍在进行"), std::string::npos) << going.problem;
+    }
+    {
+      const UndoOffer cut = FindCutShortRun();
+      ASSERT_EQ(cut.state, UndoOffer::State::Ready) << cut.problem;
+      EXPECT_EQ(cut.plan.renames_back, k);
+      EXPECT_TRUE(cut.plan.skipped.empty());
+      const UndoResult result = CarryOutUndo(cut);
+      EXPECT_EQ(result.renamed_back, k);
+    }
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(FindCutShortRun().state, UndoOffer::State::Nothing);
   }
@@ -226,10 +227,12 @@ TEST_F(Win32Journal, RunCutShortIsOfferedOnceItsProcessIsGoneAndUndone) {
 TEST_F(Win32Journal, KeepingTheNamesOfARunCutShortStopsTheQuestion) {
   AddFiles(3);
   RunOnFolder(2);
-  HandToADeadProcess();
-  const UndoOffer cut = FindCutShortRun();
-  ASSERT_EQ(cut.state, UndoOffer::State::Ready) << cut.problem;
-  EXPECT_EQ(KeepNames(cut), "");
+  {
+    // An offer holds the run's journal while it lives, as the window's does while it asks.
+    const UndoOffer cut = FindCutShortRun();
+    ASSERT_EQ(cut.state, UndoOffer::State::Ready) << cut.problem;
+    EXPECT_EQ(KeepNames(cut), "");
+  }
   EXPECT_EQ(FindCutShortRun().state, UndoOffer::State::Nothing);
   EXPECT_EQ(FindLastRun(folder_.path()).plan.renames_back, 2u);
 }
@@ -255,6 +258,10 @@ TEST_F(Win32Journal, AnOldNameTakenAgainIsReportedAndBothFilesStay) {
 // As a kill between making the new name a hard link and removing the old
 // one would leave it: the file under both names loses only the new one.
 TEST_F(Win32Journal, AFileUnderBothNamesLosesOnlyTheNewOne) {
+  // Windows refuses to move one link of a file onto another and counts its
+  // links; Wine does as POSIX rename does (nothing, and success) and counts none.
+  if (UnderWine())
+    GTEST_SKIP() << "Wine neither refuses a link moved onto its twin nor counts links";
   AddFiles(3);
   const Files before = Snapshot();
   RunOnFolder(1);
@@ -275,10 +282,20 @@ TEST_F(Win32Journal, DamagedJournalsAreReportedAndNeverActedOn) {
   const fs::path journal = JournalFiles().at(0);
   const std::string whole = ReadBytes(journal);
   const Files after = Snapshot();
+  // A journal whose header reads is this folder's and is told as unusable;
+  // one whose header does not read could be anyone's, and is passed over
+  // with a line that names it.
   const auto expect_refused = [&](const std::string& what) {
     const UndoOffer offer = FindLastRun(folder_.path());
-    EXPECT_EQ(offer.state, UndoOffer::State::Problem) << what;
-    EXPECT_FALSE(offer.problem.empty()) << what;
+    EXPECT_NE(offer.state, UndoOffer::State::Ready) << what;
+    if (offer.state == UndoOffer::State::Problem) {
+      EXPECT_NE(offer.problem.find("无法使用"), std::string::npos) << what;
+    } else {
+      ASSERT_EQ(offer.passed_over.size(), 1u) << what;
+      EXPECT_NE(offer.passed_over[0].find(win32::Narrow(journal.filename().native())),
+                std::string::npos)
+          << what;
+    }
     EXPECT_EQ(FindCutShortRun().state, UndoOffer::State::Nothing) << what;
     EXPECT_EQ(Snapshot(), after) << what;
   };

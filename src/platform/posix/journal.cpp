@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 
 #include "platform/journal_common.h"
 #include "platform/posix/errno_reason.h"
@@ -64,7 +65,12 @@ StateFolder OpenStateFolder(bool create) {
       folder.absent = true;
       return folder;
     }
-    folder.problem = Quoted(folder.path) + "：" + ErrnoReason(errno);
+    const int error = errno;
+    struct stat link {};
+    folder.problem = Quoted(folder.path) + "：" +
+                     (lstat(folder.path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)
+                          ? std::string("是符号链接 (a symbolic link)")
+                          : ErrnoReason(error));
     return folder;
   }
   struct stat st {};
@@ -133,20 +139,59 @@ engine::JournalReading ReadRunFile(int folder_fd, const std::string& name, bool 
   engine::JournalReading reading;
   UniqueFd fd = OpenRunFile(folder_fd, name, O_RDONLY, reading.problem);
   if (!fd) return reading;
-  std::string bytes;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = read(fd.get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
+  struct stat st {};
+  if (fstat(fd.get(), &st) != 0) {
+    reading.problem = ErrnoReason(errno);
+    return reading;
+  }
+  // The plan of a million files is tens of megabytes: read into room made
+  // once, not grown and copied as it comes.
+  const auto size = static_cast<std::size_t>(st.st_size);
+  std::string bytes(header_only ? std::min(size, kHeaderReadLimit) : size, '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t read_now = read(fd.get(), bytes.data() + got, bytes.size() - got);
+    if (read_now < 0 && errno == EINTR) continue;
+    if (read_now < 0) {
       reading.problem = ErrnoReason(errno);
       return reading;
     }
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-    if (header_only && bytes.size() >= kHeaderReadLimit) break;
+    if (read_now == 0) break;
+    got += static_cast<std::size_t>(read_now);
   }
+  bytes.resize(got);
   return engine::DecodeJournal(bytes, header_only);
+}
+
+std::string ReadTail(int folder_fd, const std::string& name) {
+  std::string problem;
+  const UniqueFd fd = OpenRunFile(folder_fd, name, O_RDONLY, problem);
+  struct stat st {};
+  if (!fd || fstat(fd.get(), &st) != 0) return {};
+  const auto size = static_cast<std::size_t>(st.st_size);
+  std::string tail(std::min(size, engine::kLastMarkBytes), '\0');
+  const ssize_t got =
+      pread(fd.get(), tail.data(), tail.size(), static_cast<off_t>(size - tail.size()));
+  if (got != static_cast<ssize_t>(tail.size())) return {};
+  return tail;
+}
+
+// The run file locked as its run holds it; null while someone else holds it.
+std::shared_ptr<const void> LockRunFile(int folder_fd, const std::string& name) {
+  std::string problem;
+  auto fd = std::make_shared<UniqueFd>(OpenRunFile(folder_fd, name, O_RDONLY, problem));
+  // A file that cannot be opened cannot be read either, which is told then.
+  if (!*fd) return fd;
+  if (flock(fd->get(), LOCK_EX | LOCK_NB) == 0) return fd;
+  return errno == EWOULDBLOCK ? nullptr : fd;
+}
+
+void RemoveIfEmpty(int folder_fd, const std::string& name) {
+  std::string problem;
+  const UniqueFd fd = OpenRunFile(folder_fd, name, O_RDONLY, problem);
+  struct stat st {};
+  if (!fd || fstat(fd.get(), &st) != 0 || st.st_size != 0) return;
+  if (flock(fd.get(), LOCK_EX | LOCK_NB) == 0) unlinkat(folder_fd, name.c_str(), 0);
 }
 
 std::string AppendMark(int folder_fd, const std::string& name, const std::string& record) {
@@ -157,161 +202,143 @@ std::string AppendMark(int folder_fd, const std::string& name, const std::string
   return {};
 }
 
-void Prune(int folder_fd) {
-  for (const std::string& name : journal::BeyondKept(RunFiles(folder_fd)))
-    unlinkat(folder_fd, name.c_str(), 0);
-}
-
-bool ProcessIsGone(std::int64_t pid) {
-  return pid <= 0 || (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
-}
-
-// Whether the run that writes this journal has gone. Its process holds the
-// file locked from before its first rename to after its last, so the lock
-// tells, not the process id: after a restart that id may be another
-// process's. A journal that cannot be opened falls back on the id.
-bool RunIsGone(int state_fd, const engine::JournalRun& run) {
-  const std::string name = journal::RunFileName(run.time_ns, run.pid);
-  const UniqueFd file(
-      openat(state_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!file) return ProcessIsGone(run.pid);
-  if (flock(file.get(), LOCK_SH | LOCK_NB) == 0) return true;
-  return errno != EWOULDBLOCK;
-}
-
-class FolderByDescriptor final : public engine::FolderView {
+// The folder's names exactly as listed, for an undo: every entry (files,
+// folders, hidden names alike), since any of them can hold a name.
+class ExactNames final : public engine::FolderView {
  public:
-  explicit FolderByDescriptor(int fd) : fd_(fd) {}
-  std::optional<engine::FileId> Find(const std::string& name) override {
-    struct stat st {};
-    if (fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-    return engine::FileId{st.st_dev, st.st_ino};
+  explicit ExactNames(int fd) : fd_(fd) {}
+
+  void Read(journal::Pacer& pacer) {
+    const int fd = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+      close(fd);
+      return;
+    }
+    while (const dirent* entry = readdir(dir)) {
+      pacer.Step();
+      names_.emplace(entry->d_name);
+    }
+    closedir(dir);
+  }
+
+  bool Has(const std::string& name) override { return names_.contains(name); }
+  // Two entries of one regular file: a case alias is one entry, which the
+  // names told apart before this is asked.
+  bool AreLinksOfOneFile(const std::string& a, const std::string& b) override {
+    struct stat first {
+    }, second{};
+    return a != b && fstatat(fd_, a.c_str(), &first, AT_SYMLINK_NOFOLLOW) == 0 &&
+           fstatat(fd_, b.c_str(), &second, AT_SYMLINK_NOFOLLOW) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino && first.st_nlink >= 2 &&
+           S_ISREG(first.st_mode);
+  }
+  void Move(const std::string& from, const std::string* to) override {
+    names_.erase(from);
+    if (to) names_.insert(*to);
   }
 
  private:
   int fd_;
+  std::unordered_set<std::string> names_;
 };
 
-// The run's folder, when its path still leads to the folder the run renamed in.
+// The run's folder at `path`, when that leads to the folder the run renamed in.
 std::shared_ptr<const ListedFolder> OpenRunFolder(const engine::JournalRun& run,
-                                                  std::string& problem) {
-  auto folder = ListedFolder::Open(run.folder);
+                                                  const std::string& path, std::string& problem) {
+  auto folder = ListedFolder::Open(path);
   struct stat st {};
   if (!folder->ok()) {
     problem = folder->error() == ENOENT
-                  ? "文件夹 " + Quoted(run.folder) + " 已不存在，无法撤销。未改动任何文件。"
-                  : "无法打开文件夹 " + Quoted(run.folder) + "：" + ErrnoReason(folder->error()) +
+                  ? "文件夹 " + Quoted(path) + " 已不存在，无法撤销。未改动任何文件。"
+                  : "无法打开文件夹 " + Quoted(path) + "：" + ErrnoReason(folder->error()) +
                         "。未改动任何文件。";
   } else if (fstat(folder->fd(), &st) != 0 || st.st_ino != run.folder_inode) {
-    problem = "文件夹 " + Quoted(run.folder) + " 已被移动或替换，无法撤销。未改动任何文件。";
+    problem = "文件夹 " + Quoted(path) + " 已被移动或替换，无法撤销。未改动任何文件。";
   }
   return problem.empty() ? folder : nullptr;
-}
-
-bool SameFolder(const std::string& path, const struct stat& wanted, bool wanted_ok,
-                const engine::JournalRun& run) {
-  if (path == run.folder) return true;
-  struct stat st {};
-  return wanted_ok && stat(run.folder.c_str(), &st) == 0 && st.st_dev == wanted.st_dev &&
-         st.st_ino == wanted.st_ino;
 }
 
 // The run's folder, for its undo: every call relative to its descriptor.
 class PosixRunFolder final : public journal::RunFolder {
  public:
   explicit PosixRunFolder(std::shared_ptr<const ListedFolder> folder)
-      : folder_(std::move(folder)), view_(folder_->fd()), renamer_(MakeNoReplaceRenamer(folder_)) {}
-  engine::FolderView& View() override { return view_; }
+      : folder_(std::move(folder)), renamer_(MakeNoReplaceRenamer(folder_)) {}
   engine::FolderRenamer& Renamer() override { return *renamer_; }
+  std::unique_ptr<engine::FolderView> ReadNames(journal::Pacer& pacer) override {
+    auto names = std::make_unique<ExactNames>(folder_->fd());
+    names->Read(pacer);
+    return names;
+  }
   void RemoveName(const std::string& name) override { unlinkat(folder_->fd(), name.c_str(), 0); }
 
  private:
   std::shared_ptr<const ListedFolder> folder_;
-  FolderByDescriptor view_;
   std::unique_ptr<engine::FolderRenamer> renamer_;
+};
+
+// A run file made new and locked, open for appending the run's marks.
+class PosixRunFile final : public journal::RunFile {
+ public:
+  explicit PosixRunFile(UniqueFd fd) : fd_(std::move(fd)) {}
+  std::string Write(std::string_view bytes) override {
+    return WriteAll(fd_.get(), bytes) ? std::string() : ErrnoReason(errno);
+  }
+  std::string Flush() override {
+    return fsync(fd_.get()) == 0 ? std::string() : ErrnoReason(errno);
+  }
+
+ private:
+  UniqueFd fd_;
 };
 
 class PosixStore final : public journal::JournalStore {
  public:
-  explicit PosixStore(const StateFolder& state) : state_(state) {}
+  explicit PosixStore(StateFolder state) : state_(std::move(state)) {}
+  std::unique_ptr<journal::RunFile> CreateRunFile(const std::string& name,
+                                                  std::string& problem) override {
+    // Never through a link, never over a file that is there.
+    UniqueFd fd(openat(state_.fd.get(), name.c_str(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd) {
+      problem = ErrnoReason(errno);
+      return nullptr;
+    }
+    flock(fd.get(), LOCK_EX | LOCK_NB);
+    return std::make_unique<PosixRunFile>(std::move(fd));
+  }
+  std::string FlushFolder() override {
+    return fsync(state_.fd.get()) == 0 ? std::string() : ErrnoReason(errno);
+  }
+  void Remove(const std::string& name) override { unlinkat(state_.fd.get(), name.c_str(), 0); }
   std::string FilePath(const std::string& name) const override { return state_.path + "/" + name; }
   std::vector<std::string> RunFiles() override { return platform::RunFiles(state_.fd.get()); }
   engine::JournalReading Read(const std::string& name, bool header_only) override {
     return ReadRunFile(state_.fd.get(), name, header_only);
   }
+  std::string ReadTail(const std::string& name) override {
+    return platform::ReadTail(state_.fd.get(), name);
+  }
   std::string Append(const std::string& name, const std::string& record) override {
     return AppendMark(state_.fd.get(), name, record);
   }
-  bool ProcessIsGone(const engine::JournalRun& run) override {
-    return RunIsGone(state_.fd.get(), run);
+  std::shared_ptr<const void> Lock(const std::string& name) override {
+    return LockRunFile(state_.fd.get(), name);
+  }
+  void RemoveIfEmpty(const std::string& name) override {
+    platform::RemoveIfEmpty(state_.fd.get(), name);
   }
   std::unique_ptr<journal::RunFolder> OpenRunFolder(const engine::JournalRun& run,
+                                                    const std::string& path,
                                                     std::string& problem) override {
-    auto folder = platform::OpenRunFolder(run, problem);
+    auto folder = platform::OpenRunFolder(run, path, problem);
     if (!folder) return nullptr;
     return std::make_unique<PosixRunFolder>(std::move(folder));
   }
 
  private:
-  const StateFolder& state_;
-};
-
-class JournalWriter final : public engine::RunJournal {
- public:
-  explicit JournalWriter(std::shared_ptr<const ListedFolder> folder) : folder_(std::move(folder)) {}
-
-  std::optional<std::string> Begin(engine::RunPlan& plan) override {
-    if (!folder_ || !folder_->ok()) return Refused("文件夹无法打开");
-    state_ = OpenStateFolder(true);
-    if (!state_.fd) return Refused(state_.problem);
-    engine::JournalRun header;
-    header.folder = folder_->path();
-    struct stat st {};
-    if (fstat(folder_->fd(), &st) == 0) {
-      header.folder_device = st.st_dev;
-      header.folder_inode = st.st_ino;
-    }
-    header.time_ns = journal::RunTimeAfter(RunFiles(state_.fd.get()),
-                                           std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                               std::chrono::system_clock::now().time_since_epoch())
-                                               .count());
-    header.pid = getpid();
-    name_ = journal::RunFileName(header.time_ns, header.pid);
-    const char* name = name_.c_str();
-
-    std::string bytes;
-    engine::EncodePlan(bytes, header, plan);
-    // Never through a link, never over a file that is there.
-    file_ = UniqueFd(
-        openat(state_.fd.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!file_) return Refused(Quoted(state_.path + "/" + name_) + "：" + ErrnoReason(errno));
-    // Held until the run ends: while it is, the run is still going.
-    flock(file_.get(), LOCK_EX | LOCK_NB);
-    // The plan is on the disk, and so is its name in the folder, before any rename.
-    if (!WriteAll(file_.get(), bytes) || fsync(file_.get()) != 0 || fsync(state_.fd.get()) != 0) {
-      const int error = errno;
-      file_ = UniqueFd();
-      unlinkat(state_.fd.get(), name, 0);
-      return Refused(Quoted(state_.path + "/" + name_) + "：" + ErrnoReason(error));
-    }
-    return std::nullopt;
-  }
-
-  // Written at once, so that a run killed later still knows it; not flushed.
-  void Failed(std::size_t index) override { WriteAll(file_.get(), engine::EncodeFailed(index)); }
-
-  void Finished(std::size_t failed_count) override {
-    WriteAll(file_.get(), engine::EncodeFinished(failed_count, true));
-    fsync(file_.get());
-    file_ = UniqueFd();
-    Prune(state_.fd.get());
-  }
-
- private:
-  std::shared_ptr<const ListedFolder> folder_;
   StateFolder state_;
-  std::string name_;
-  UniqueFd file_;
 };
 
 }  // namespace
@@ -325,50 +352,93 @@ std::string JournalFolderPath() {
   return {};
 }
 
-std::unique_ptr<engine::RunJournal> MakeRunJournal(std::shared_ptr<const ListedFolder> folder) {
-  return std::make_unique<JournalWriter>(std::move(folder));
+std::unique_ptr<engine::RunJournal> MakeRunJournal(std::shared_ptr<const ListedFolder> folder,
+                                                   KeepAlive keep_alive) {
+  engine::JournalRun header;
+  struct stat st {};
+  if (folder && folder->ok() && fstat(folder->fd(), &st) == 0) {
+    header.folder = folder->path();
+    header.folder_device = st.st_dev;
+    header.folder_inode = st.st_ino;
+  }
+  header.pid = getpid();
+  return journal::MakeRunJournal(
+      std::move(header),
+      [](std::string& problem) -> std::unique_ptr<journal::JournalStore> {
+        StateFolder state = OpenStateFolder(true);
+        if (!state.fd) {
+          problem = state.problem;
+          return nullptr;
+        }
+        return std::make_unique<PosixStore>(std::move(state));
+      },
+      std::move(keep_alive));
 }
 
-UndoOffer FindLastRun(const std::string& folder, const KeepAlive& keep_alive) {
+UndoOffer FindLastRun(const std::string& folder, const KeepAlive& keep_alive, Planning planning) {
   UndoOffer none;
-  const StateFolder state = OpenStateFolder(false);
-  if (state.absent) return none;
+  struct stat wanted {};
+  const bool wanted_ok = stat(folder.c_str(), &wanted) == 0;
+  const bool exists = wanted_ok || errno != ENOENT;
+  StateFolder state = OpenStateFolder(false);
+  if (state.absent) {
+    if (!exists) {
+      none.state = UndoOffer::State::Problem;
+      none.problem = "文件夹 " + Quoted(folder) + " 不存在。";
+    }
+    return none;
+  }
   if (!state.fd) {
     none.state = UndoOffer::State::Problem;
     none.problem = "无法读取撤销记录：" + state.problem;
     return none;
   }
-  struct stat wanted {};
-  const bool wanted_ok = stat(folder.c_str(), &wanted) == 0;
-  PosixStore store(state);
-  return journal::FindLastRun(
-      store,
-      [&](const engine::JournalRun& run) { return SameFolder(folder, wanted, wanted_ok, run); },
-      keep_alive);
+  PosixStore store(std::move(state));
+  // By its path, or by the folder itself wherever it has been moved since. A
+  // folder made after the run is not the run's, whatever number it was
+  // given: a removed folder's inode number is soon another folder's. Where
+  // the file system keeps no birth time, only the path tells.
+  struct statx born {};
+  const bool born_known = wanted_ok &&
+                          statx(AT_FDCWD, folder.c_str(), 0, STATX_BTIME, &born) == 0 &&
+                          (born.stx_mask & STATX_BTIME) != 0;
+  const std::int64_t born_ns =
+      born_known ? std::int64_t{born.stx_btime.tv_sec} * 1'000'000'000 + born.stx_btime.tv_nsec : 0;
+  const journal::WantedFolder wanted_folder{
+      .path = folder,
+      .exists = exists,
+      .is_run_folder =
+          [&](const engine::JournalRun& run) {
+            return run.folder == folder ||
+                   (born_known && born_ns <= run.time_ns && run.folder_device == wanted.st_dev &&
+                    run.folder_inode == wanted.st_ino);
+          },
+  };
+  return journal::FindLastRun(store, wanted_folder, keep_alive, planning);
 }
 
-UndoOffer FindCutShortRun() {
-  const StateFolder state = OpenStateFolder(false);
+UndoOffer FindCutShortRun(const KeepAlive& keep_alive) {
+  StateFolder state = OpenStateFolder(false);
   if (!state.fd) return {};
-  PosixStore store(state);
-  return journal::FindCutShortRun(store);
+  PosixStore store(std::move(state));
+  return journal::FindCutShortRun(store, keep_alive);
 }
 
 UndoResult CarryOutUndo(const UndoOffer& offer, const KeepAlive& keep_alive) {
-  const StateFolder state = OpenStateFolder(false);
+  StateFolder state = OpenStateFolder(false);
   if (!state.fd) {
     UndoResult result;
     result.problem = "无法读取撤销记录：" + state.problem;
     return result;
   }
-  PosixStore store(state);
+  PosixStore store(std::move(state));
   return journal::CarryOutUndo(store, offer, keep_alive);
 }
 
 std::string KeepNames(const UndoOffer& offer) {
-  const StateFolder state = OpenStateFolder(false);
+  StateFolder state = OpenStateFolder(false);
   if (!state.fd) return state.problem;
-  PosixStore store(state);
+  PosixStore store(std::move(state));
   return journal::KeepNames(store, offer);
 }
 

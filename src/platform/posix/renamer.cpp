@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -61,15 +62,20 @@ class NoReplaceRenamer final : public engine::FolderRenamer {
   }
 
   // FAT and exFAT refuse these characters in a name, and their FUSE drivers
-  // say so with EPERM or ENOENT rather than EINVAL. With the file still
-  // there and the folder open to us for writing, neither reason is true.
+  // say so with EPERM or ENOENT rather than EINVAL (fusefat refuses every
+  // name beyond ASCII with EPERM too). With the file still there and the
+  // folder open to us for writing, neither reason is true.
   bool NameIsRefused(int dir, RenameError error, const std::string& old_name,
                      const std::string& new_name) {
     static constexpr std::string_view kRefusedByFat =
         "\"*:<>?\\|\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f"
         "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f";
     if (error != RenameError::PermissionDenied && error != RenameError::NotFound) return false;
-    if (new_name.find_first_of(kRefusedByFat) == std::string::npos) return false;
+    const bool beyond_ascii = std::any_of(new_name.begin(), new_name.end(), [](char c) {
+      return static_cast<unsigned char>(c) >= 0x80;
+    });
+    const bool refused_by_fat = new_name.find_first_of(kRefusedByFat) != std::string::npos;
+    if (!refused_by_fat && !(beyond_ascii && error == RenameError::PermissionDenied)) return false;
     struct stat file {};
     if (calls_.fstatat(dir, old_name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0) return false;
     return error == RenameError::NotFound || faccessat(dir, ".", W_OK, AT_EACCESS) == 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <string_view>
+#include <unordered_set>
 
 #include "platform/journal_common.h"
 #include "platform/paths.h"
@@ -185,7 +186,8 @@ engine::JournalReading ReadRunFile(const StateFolder& state, const std::string& 
     bytes.append(buffer, got);
     if (header_only && bytes.size() >= kHeaderReadLimit) break;
   }
-  return engine::DecodeJournal(bytes, header_only);
+  // Windows reads "\\" and ":" in a name as a folder or a stream.
+  return engine::DecodeJournal(bytes, header_only, "\\:");
 }
 
 std::string AppendMark(const StateFolder& state, const std::string& name,
@@ -199,181 +201,206 @@ std::string AppendMark(const StateFolder& state, const std::string& name,
   return {};
 }
 
-void Prune(const StateFolder& state) {
-  for (const std::string& name : journal::BeyondKept(RunFiles(state)))
-    DeleteFileW(LongPath(state.FilePath(name)).c_str());
-}
-
-std::int64_t NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-bool ProcessIsGone(const engine::JournalRun& run) {
-  if (run.pid <= 0 || run.pid > std::numeric_limits<DWORD>::max()) return true;
-  const HANDLE opened =
-      OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(run.pid));
-  // No such process; any other refusal (access denied) is a process that runs.
-  if (opened == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
-  const UniqueHandle process(opened);
-  if (WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) return true;
-  // A process started after the plan was written only has the number again.
-  FILETIME created{}, exited{}, kernel{}, user{};
-  if (!GetProcessTimes(process.get(), &created, &exited, &kernel, &user)) return false;
+// When the entry was made, in nanoseconds since 1970; 0 when unknown.
+std::int64_t CreatedNs(const std::string& path) {
+  const UniqueHandle entry =
+      OpenEntry(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!entry || !GetFileInformationByHandle(entry.get(), &info)) return 0;
   constexpr std::uint64_t kEpochIn100ns = 116444736000000000ull;  // 1601 to 1970
   const std::uint64_t since_1601 =
-      (std::uint64_t(created.dwHighDateTime) << 32) | created.dwLowDateTime;
-  return since_1601 > kEpochIn100ns &&
-         std::int64_t((since_1601 - kEpochIn100ns) * 100) > run.time_ns;
+      (std::uint64_t(info.ftCreationTime.dwHighDateTime) << 32) | info.ftCreationTime.dwLowDateTime;
+  return since_1601 > kEpochIn100ns ? std::int64_t((since_1601 - kEpochIn100ns) * 100) : 0;
 }
 
-// The folder's files by name. Letter case does not tell two names apart on
-// Windows, but the journal's names are exact: a name found only under
-// another case (or as a short name) is not the journal's name, so that two
-// names differing only in case are never taken for one file under both
-// names (the undo would then remove the one name it has).
-class FolderByPath final : public engine::FolderView {
+// The region a run locks while it renames and an undo while it undoes: far
+// past any journal's data, so that the lock never stands in a reader's way.
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+
+bool LockRun(HANDLE file) {
+  OVERLAPPED where{};
+  where.OffsetHigh = kLockOffsetHigh;
+  return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where);
+}
+
+std::string ReadTail(const StateFolder& state, const std::string& name) {
+  std::string problem;
+  const UniqueHandle file = OpenRunFile(state, name, GENERIC_READ, problem);
+  LARGE_INTEGER size{};
+  if (!file || !GetFileSizeEx(file.get(), &size)) return {};
+  const auto length = static_cast<std::size_t>(size.QuadPart);
+  std::string tail(std::min(length, engine::kLastMarkBytes), '\0');
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(length - tail.size());
+  DWORD got = 0;
+  if (!SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN) ||
+      !ReadFile(file.get(), tail.data(), DWORD(tail.size()), &got, nullptr) || got != tail.size())
+    return {};
+  return tail;
+}
+
+std::shared_ptr<const void> LockRunFile(const StateFolder& state, const std::string& name) {
+  std::string problem;
+  auto file = std::make_shared<UniqueHandle>(OpenRunFile(state, name, GENERIC_READ, problem));
+  // A file that cannot be opened cannot be read either, which is told then.
+  if (!*file) return file;
+  if (LockRun(file->get())) return file;
+  return GetLastError() == ERROR_LOCK_VIOLATION ? nullptr : file;
+}
+
+void RemoveIfEmpty(const StateFolder& state, const std::string& name) {
+  {
+    std::string problem;
+    const UniqueHandle file = OpenRunFile(state, name, GENERIC_READ, problem);
+    LARGE_INTEGER size{};
+    if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart != 0 || !LockRun(file.get()))
+      return;
+  }
+  DeleteFileW(LongPath(state.FilePath(name)).c_str());
+}
+
+// The folder's names exactly as listed. Letter case does not tell two names
+// apart on Windows, but the journal's names are exact: a name found only
+// under another case (or as a short name) is not the journal's name.
+class ExactNames final : public engine::FolderView {
  public:
-  explicit FolderByPath(std::string path) : path_(std::move(path)) {}
-  std::optional<engine::FileId> Find(const std::string& name) override {
-    if (name.empty() ||
-        name.find_first_of(std::string_view("\\/:*?\"<>|\0", 10)) != std::string::npos)
-      return std::nullopt;
-    const std::string path = JoinPath(path_, name);
+  explicit ExactNames(std::string path) : path_(std::move(path)) {}
+
+  void Read(journal::Pacer& pacer) {
     WIN32_FIND_DATAW data{};
-    const HANDLE find = FindFirstFileExW(LongPath(path).c_str(), FindExInfoBasic, &data,
-                                         FindExSearchNameMatch, nullptr, 0);
-    if (find == INVALID_HANDLE_VALUE) return std::nullopt;
+    const HANDLE find =
+        FindFirstFileExW(LongPath(JoinPath(path_, "*")).c_str(), FindExInfoBasic, &data,
+                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+      pacer.Step();
+      names_.insert(Narrow(data.cFileName));
+    } while (FindNextFileW(find, &data));
     FindClose(find);
-    if (Narrow(data.cFileName) != name) return std::nullopt;
-    const UniqueHandle file =
-        OpenEntry(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-    BY_HANDLE_FILE_INFORMATION info{};
-    // A file there whose identity cannot be read is like no other file.
-    if (!file || !GetFileInformationByHandle(file.get(), &info))
-      return engine::FileId{std::numeric_limits<std::uint64_t>::max(), ++unknown_};
-    return engine::FileId{info.dwVolumeSerialNumber,
-                          (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  }
+
+  bool Has(const std::string& name) override { return names_.contains(name); }
+  bool AreLinksOfOneFile(const std::string& a, const std::string& b) override {
+    if (a == b) return false;
+    BY_HANDLE_FILE_INFORMATION first{}, second{};
+    return Identify(a, first) && Identify(b, second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow && first.nNumberOfLinks >= 2 &&
+           (first.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  }
+  void Move(const std::string& from, const std::string* to) override {
+    names_.erase(from);
+    if (to) names_.insert(*to);
   }
 
  private:
+  bool Identify(const std::string& name, BY_HANDLE_FILE_INFORMATION& info) {
+    const UniqueHandle file =
+        OpenEntry(JoinPath(path_, name), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    return file && GetFileInformationByHandle(file.get(), &info);
+  }
+
   std::string path_;
-  std::uint64_t unknown_ = 0;
+  std::unordered_set<std::string> names_;
 };
 
 class Win32RunFolder final : public journal::RunFolder {
  public:
   explicit Win32RunFolder(std::shared_ptr<const ListedFolder> folder)
-      : folder_(std::move(folder)),
-        view_(folder_->path()),
-        renamer_(MakeNoReplaceRenamer(folder_)) {}
-  engine::FolderView& View() override { return view_; }
+      : folder_(std::move(folder)), renamer_(MakeNoReplaceRenamer(folder_)) {}
   engine::FolderRenamer& Renamer() override { return *renamer_; }
+  std::unique_ptr<engine::FolderView> ReadNames(journal::Pacer& pacer) override {
+    auto names = std::make_unique<ExactNames>(folder_->path());
+    names->Read(pacer);
+    return names;
+  }
   void RemoveName(const std::string& name) override {
     DeleteFileW(LongPath(JoinPath(folder_->path(), name)).c_str());
   }
 
  private:
   std::shared_ptr<const ListedFolder> folder_;
-  FolderByPath view_;
   std::unique_ptr<engine::FolderRenamer> renamer_;
 };
 
-// The run's folder, when its path still leads to the folder the run renamed in.
+// The run's folder at `path`, when that leads to the folder the run renamed in.
 std::shared_ptr<const ListedFolder> OpenRunFolder(const engine::JournalRun& run,
-                                                  std::string& problem) {
-  auto folder = ListedFolder::Open(run.folder);
+                                                  const std::string& path, std::string& problem) {
+  auto folder = ListedFolder::Open(path);
   if (!folder->ok()) {
     const DWORD error = DWORD(folder->error());
-    problem = IsNotFound(error)
-                  ? "文件夹 " + Quoted(run.folder) + " 已不存在，无法撤销。未改动任何文件。"
-                  : "无法打开文件夹 " + Quoted(run.folder) + "：" + SystemReason(error) +
-                        "。未改动任何文件。";
+    problem = IsNotFound(error) ? "文件夹 " + Quoted(path) + " 已不存在，无法撤销。未改动任何文件。"
+                                : "无法打开文件夹 " + Quoted(path) + "：" + SystemReason(error) +
+                                      "。未改动任何文件。";
   } else if (folder->volume_serial() != run.folder_device ||
              folder->file_index() != run.folder_inode || !folder->IsStillAtItsPath()) {
-    problem = "文件夹 " + Quoted(run.folder) + " 已被移动或替换，无法撤销。未改动任何文件。";
+    problem = "文件夹 " + Quoted(path) + " 已被移动或替换，无法撤销。未改动任何文件。";
   }
   return problem.empty() ? folder : nullptr;
 }
 
+// A run file made new and locked, open for appending the run's marks.
+class Win32RunFile final : public journal::RunFile {
+ public:
+  explicit Win32RunFile(UniqueHandle file) : file_(std::move(file)) {}
+  std::string Write(std::string_view bytes) override {
+    return WriteAll(file_.get(), bytes) ? std::string() : SystemReason(GetLastError());
+  }
+  std::string Flush() override {
+    return FlushFileBuffers(file_.get()) ? std::string() : SystemReason(GetLastError());
+  }
+
+ private:
+  UniqueHandle file_;
+};
+
 class Win32Store final : public journal::JournalStore {
  public:
-  explicit Win32Store(const StateFolder& state) : state_(state) {}
+  explicit Win32Store(StateFolder state) : state_(std::move(state)) {}
+  std::unique_ptr<journal::RunFile> CreateRunFile(const std::string& name,
+                                                  std::string& problem) override {
+    // Never through a link, never over a file that is there.
+    UniqueHandle file(CreateFileW(LongPath(state_.FilePath(name)).c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file) {
+      problem = SystemReason(GetLastError());
+      return nullptr;
+    }
+    LockRun(file.get());
+    return std::make_unique<Win32RunFile>(std::move(file));
+  }
+  // A file's name is on the disk once the file is flushed.
+  std::string FlushFolder() override { return {}; }
+  void Remove(const std::string& name) override {
+    DeleteFileW(LongPath(state_.FilePath(name)).c_str());
+  }
   std::string FilePath(const std::string& name) const override { return state_.FilePath(name); }
   std::vector<std::string> RunFiles() override { return platform::RunFiles(state_); }
   engine::JournalReading Read(const std::string& name, bool header_only) override {
     return ReadRunFile(state_, name, header_only);
   }
+  std::string ReadTail(const std::string& name) override {
+    return platform::ReadTail(state_, name);
+  }
   std::string Append(const std::string& name, const std::string& record) override {
     return AppendMark(state_, name, record);
   }
-  bool ProcessIsGone(const engine::JournalRun& run) override {
-    return platform::ProcessIsGone(run);
+  std::shared_ptr<const void> Lock(const std::string& name) override {
+    return LockRunFile(state_, name);
   }
+  void RemoveIfEmpty(const std::string& name) override { platform::RemoveIfEmpty(state_, name); }
   std::unique_ptr<journal::RunFolder> OpenRunFolder(const engine::JournalRun& run,
+                                                    const std::string& path,
                                                     std::string& problem) override {
-    auto folder = platform::OpenRunFolder(run, problem);
+    auto folder = platform::OpenRunFolder(run, path, problem);
     if (!folder) return nullptr;
     return std::make_unique<Win32RunFolder>(std::move(folder));
   }
 
  private:
-  const StateFolder& state_;
-};
-
-class JournalWriter final : public engine::RunJournal {
- public:
-  explicit JournalWriter(std::shared_ptr<const ListedFolder> folder) : folder_(std::move(folder)) {}
-
-  std::optional<std::string> Begin(engine::RunPlan& plan) override {
-    if (!folder_ || !folder_->ok()) return Refused("文件夹无法打开");
-    state_ = OpenStateFolder(true);
-    if (!state_.ok()) return Refused(state_.problem);
-    engine::JournalRun header;
-    header.folder = folder_->path();
-    header.folder_device = folder_->volume_serial();
-    header.folder_inode = folder_->file_index();
-    header.time_ns = journal::RunTimeAfter(RunFiles(state_), NowNs());
-    header.pid = GetCurrentProcessId();
-    name_ = journal::RunFileName(header.time_ns, header.pid);
-
-    std::string bytes;
-    engine::EncodePlan(bytes, header, plan);
-    const std::string path = state_.FilePath(name_);
-    // Never through a link, never over a file that is there.
-    file_ = UniqueHandle(
-        CreateFileW(LongPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file_) return Refused(Quoted(path) + "：" + SystemReason(GetLastError()));
-    // The plan is on the disk before any rename.
-    if (!WriteAll(file_.get(), bytes) || !FlushFileBuffers(file_.get())) {
-      const DWORD error = GetLastError();
-      file_ = UniqueHandle();
-      DeleteFileW(LongPath(path).c_str());
-      return Refused(Quoted(path) + "：" + SystemReason(error));
-    }
-    return std::nullopt;
-  }
-
-  // Written at once, so that a run killed later still knows it; not flushed.
-  void Failed(std::size_t index) override {
-    if (file_) WriteAll(file_.get(), engine::EncodeFailed(index));
-  }
-
-  void Finished(std::size_t failed_count) override {
-    if (!file_) return;
-    WriteAll(file_.get(), engine::EncodeFinished(failed_count, true));
-    FlushFileBuffers(file_.get());
-    file_ = UniqueHandle();
-    Prune(state_);
-  }
-
- private:
-  std::shared_ptr<const ListedFolder> folder_;
   StateFolder state_;
-  std::string name_;
-  UniqueHandle file_;
 };
 
 }  // namespace
@@ -383,56 +410,85 @@ std::string JournalFolderPath() {
   return base.empty() ? std::string() : JoinPath(JoinPath(base, "Kestrova"), "journal");
 }
 
-std::unique_ptr<engine::RunJournal> MakeRunJournal(std::shared_ptr<const ListedFolder> folder) {
-  return std::make_unique<JournalWriter>(std::move(folder));
+std::unique_ptr<engine::RunJournal> MakeRunJournal(std::shared_ptr<const ListedFolder> folder,
+                                                   KeepAlive keep_alive) {
+  engine::JournalRun header;
+  if (folder && folder->ok()) {
+    header.folder = folder->path();
+    header.folder_device = folder->volume_serial();
+    header.folder_inode = folder->file_index();
+  }
+  header.pid = GetCurrentProcessId();
+  return journal::MakeRunJournal(
+      std::move(header),
+      [](std::string& problem) -> std::unique_ptr<journal::JournalStore> {
+        StateFolder state = OpenStateFolder(true);
+        if (!state.ok()) {
+          problem = state.problem;
+          return nullptr;
+        }
+        return std::make_unique<Win32Store>(std::move(state));
+      },
+      std::move(keep_alive));
 }
 
-UndoOffer FindLastRun(const std::string& folder, const KeepAlive& keep_alive) {
+UndoOffer FindLastRun(const std::string& folder, const KeepAlive& keep_alive, Planning planning) {
   UndoOffer none;
-  const StateFolder state = OpenStateFolder(false);
-  if (state.absent) return none;
-  if (!state.ok()) {
-    none.state = UndoOffer::State::Problem;
-    none.problem = "无法读取撤销记录：" + state.problem;
+  const DWORD attributes = GetFileAttributesW(LongPath(folder).c_str());
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES || !IsNotFound(GetLastError());
+  StateFolder state = OpenStateFolder(false);
+  if (state.absent || !state.ok()) {
+    if (!state.absent) {
+      none.state = UndoOffer::State::Problem;
+      none.problem = "无法读取撤销记录：" + state.problem;
+    } else if (!exists) {
+      none.state = UndoOffer::State::Problem;
+      none.problem = "文件夹 " + Quoted(folder) + " 不存在。";
+    }
     return none;
   }
-  // The same path (letter case aside), or the same folder by another path.
+  // The same path (letter case aside), or the folder itself wherever it has
+  // been moved since. A folder made after the run is not the run's, whatever
+  // file index it was given: a removed folder's index is soon another's.
   const auto wanted = ListedFolder::Open(folder);
-  Win32Store store(state);
-  return journal::FindLastRun(
-      store,
-      [&](const engine::JournalRun& run) {
-        if (SamePath(NormalisedFolder(folder), NormalisedFolder(run.folder))) return true;
-        if (!wanted->ok()) return false;
-        const auto theirs = ListedFolder::Open(run.folder);
-        return theirs->ok() && theirs->volume_serial() == wanted->volume_serial() &&
-               theirs->file_index() == wanted->file_index();
-      },
-      keep_alive);
+  const std::int64_t born_ns = CreatedNs(folder);
+  Win32Store store(std::move(state));
+  const journal::WantedFolder wanted_folder{
+      .path = folder,
+      .exists = exists,
+      .is_run_folder =
+          [&](const engine::JournalRun& run) {
+            if (SamePath(NormalisedFolder(folder), NormalisedFolder(run.folder))) return true;
+            return wanted->ok() && born_ns != 0 && born_ns <= run.time_ns &&
+                   run.folder_device == wanted->volume_serial() &&
+                   run.folder_inode == wanted->file_index();
+          },
+  };
+  return journal::FindLastRun(store, wanted_folder, keep_alive, planning);
 }
 
-UndoOffer FindCutShortRun() {
-  const StateFolder state = OpenStateFolder(false);
+UndoOffer FindCutShortRun(const KeepAlive& keep_alive) {
+  StateFolder state = OpenStateFolder(false);
   if (!state.ok()) return {};
-  Win32Store store(state);
-  return journal::FindCutShortRun(store);
+  Win32Store store(std::move(state));
+  return journal::FindCutShortRun(store, keep_alive);
 }
 
 UndoResult CarryOutUndo(const UndoOffer& offer, const KeepAlive& keep_alive) {
-  const StateFolder state = OpenStateFolder(false);
+  StateFolder state = OpenStateFolder(false);
   if (!state.ok()) {
     UndoResult result;
     result.problem = "无法读取撤销记录：" + state.problem;
     return result;
   }
-  Win32Store store(state);
+  Win32Store store(std::move(state));
   return journal::CarryOutUndo(store, offer, keep_alive);
 }
 
 std::string KeepNames(const UndoOffer& offer) {
-  const StateFolder state = OpenStateFolder(false);
+  StateFolder state = OpenStateFolder(false);
   if (!state.ok()) return state.problem;
-  Win32Store store(state);
+  Win32Store store(std::move(state));
   return journal::KeepNames(store, offer);
 }
 
