@@ -90,7 +90,7 @@ class Desktop:
             self._end(process)
         if getattr(self, "log", None):
             self.log.close()
-        if not os.environ.get("KEEP"): shutil.rmtree(self.root, ignore_errors=True)
+        shutil.rmtree(self.root, ignore_errors=True)
         signal.signal(signal.SIGTERM, _end_by_exception)
         return False
 
