@@ -204,10 +204,10 @@ class TForm1::ButtonEnter final : public QObject {
   }
 };
 
-TForm1::TForm1(QWidget* parent, std::string start_folder, std::string typed_extension)
+TForm1::TForm1(QWidget* parent, std::string opening_folder, std::string typed_extension)
     : QWidget(parent),
       ui(std::make_unique<Ui::TForm1>()),
-      start_folder_(std::move(start_folder)),
+      opening_folder_(std::move(opening_folder)),
       typed_extension_(std::move(typed_extension)) {
   ui->setupUi(this);
   ApplyFontAndFrame();
@@ -299,7 +299,8 @@ void TForm1::FormCreate() {
     // The tree opens on the start folder or else the process's current folder;
     // its change, raised even when the folder cannot be entered, puts that
     // folder into the working-folder box, so the two never disagree.
-    ui->DirectoryListBox1->setDirectory(start_folder_.empty() ? CurrentFolder() : start_folder_);
+    ui->DirectoryListBox1->setDirectory(opening_folder_.empty() ? CurrentFolder()
+                                                                : opening_folder_);
     // The box still holds its placeholder, so this runs Edit2Change, whose
     // request for the names makes the file list read its folder the first time.
     ui->Edit2->setText(QString());

@@ -19,9 +19,9 @@ class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
-  // The tree opens on `start_folder` (the process's current folder when it is
+  // The tree opens on `opening_folder` (the process's current folder when it is
   // empty); `typed_extension` then goes into the extension box as if typed.
-  explicit TForm1(QWidget* parent = nullptr, std::string start_folder = {},
+  explicit TForm1(QWidget* parent = nullptr, std::string opening_folder = {},
                   std::string typed_extension = {});
   ~TForm1() override;
 
@@ -78,8 +78,10 @@ class TForm1 : public QWidget {
   // Indices into the file list's names of its last reading.
   kestrova::engine::Selection SelectedFiles;
   std::vector<std::string> ReservedExtensions;
+  // The program file's folder, as the window's unit keeps it.
   std::string StartFolder;
-  std::string start_folder_;
+  // The folder the tree opens on: not the program's, the one asked for.
+  std::string opening_folder_;
   std::string typed_extension_;
 };
 

@@ -1,5 +1,5 @@
-#include "CommandLine.h"
-#include "Startup.h"
+#include "app/CommandLine.h"
+#include "app/Startup.h"
 
 int main(int argc, char* argv[]) {
   // The command line is read before any QApplication, so that --help,

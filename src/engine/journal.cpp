@@ -290,7 +290,9 @@ JournalReading DecodeJournal(std::string_view bytes, bool header_only,
     if (!record) break;
     const bool sized = record->payload.size() == (record->type == kFinished ? 9u : 8u);
     if (!sized) return Damaged(std::move(reading), "追加记录有误 (bad mark)");
-    if (run.undone && record->type != kUndone)
+    // After an undone mark only an undone or a finished one may come (a
+    // finished mark then says nothing: the run is undone either way).
+    if (run.undone && record->type != kUndone && record->type != kFinished)
       return Damaged(std::move(reading), "追加记录有误 (bad mark)");
     const std::uint64_t value = GetLittleEndian(record->payload, 0, 8);
     switch (record->type) {
@@ -300,7 +302,7 @@ JournalReading DecodeJournal(std::string_view bytes, bool header_only,
         run.failed.push_back(value);
         break;
       case kFinished:
-        if (run.finished) break;
+        if (run.finished || run.undone) break;
         run.finished = true;
         run.failed_count = value;
         run.complete = record->payload[8] != 0;

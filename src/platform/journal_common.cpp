@@ -50,7 +50,9 @@ Offered Offer(JournalStore& store, const std::string& name, const std::string& f
   if (!lock) {
     offered.busy = true;
     offer.state = UndoOffer::State::Problem;
-    offer.problem = offer.run.finished
+    // Held by the run itself while its process lives; else by another undo,
+    // or by the question that offers to undo it.
+    offer.problem = offer.run.finished || store.ProcessIsGone(offer.run)
                         ? std::string(kUndoBusy)
                         : "文件夹 " + Quoted(offer.run.folder) + " 中的更名仍在进行 (进程 " +
                               std::to_string(offer.run.pid) + ")。未改动任何文件。";
@@ -139,6 +141,7 @@ class JournalWriter final : public engine::RunJournal {
     std::string problem;
     store_ = open_store_(problem);
     if (!store_) return Refused(problem);
+    header_.pid = CurrentProcessId();
     header_.time_ns =
         RunTimeAfter(store_->RunFiles(), std::chrono::duration_cast<std::chrono::nanoseconds>(
                                              std::chrono::system_clock::now().time_since_epoch())
@@ -268,8 +271,11 @@ UndoResult CarryOutUndo(JournalStore& store, const UndoOffer& offer, const KeepA
         break;
       case engine::FailedStep::DropNewName:
         // Only the new name goes: the file keeps its old one.
-        folder->RemoveName(pair.new_name);
-        names->Move(pair.new_name, nullptr);
+        if (engine::RenameResult removed = folder->RemoveName(pair.new_name); !removed.ok()) {
+          result.failures.push_back({pair.new_name, pair.old_name, std::move(removed)});
+        } else {
+          names->Move(pair.new_name, nullptr);
+        }
         break;
       case engine::FailedStep::Report:
         result.failures.push_back({pair.new_name, pair.old_name, judged.reason});
@@ -292,6 +298,12 @@ UndoResult CarryOutUndo(JournalStore& store, const UndoOffer& offer, const KeepA
 }
 
 std::string KeepNames(JournalStore& store, const UndoOffer& offer) {
+  // The offer may have let the journal go while its question was open; in
+  // the meantime another process may have undone the run or kept its names.
+  const std::shared_ptr<const void> lock = offer.lock ? offer.lock : store.Lock(offer.journal_file);
+  if (!lock) return {};
+  const engine::JournalReading reading = store.Read(offer.journal_file, false);
+  if (reading.ok() && (reading.run.finished || reading.run.undone)) return {};
   return store.Append(offer.journal_file, engine::EncodeFinished(offer.run.failed.size(), false));
 }
 

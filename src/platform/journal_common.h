@@ -51,8 +51,8 @@ class RunFolder {
   virtual engine::FolderRenamer& Renamer() = 0;
   // The folder's names as they are now, read whole (a step of the pacer a name).
   virtual std::unique_ptr<engine::FolderView> ReadNames(Pacer& pacer) = 0;
-  // Removes one name of a file that has another.
-  virtual void RemoveName(const std::string& name) = 0;
+  // Removes one name of a file that has another; why not, when it cannot.
+  virtual engine::RenameResult RemoveName(const std::string& name) = 0;
 };
 
 // A new run's journal file, held open for the run's marks and locked as long
@@ -88,8 +88,11 @@ class JournalStore {
   // The run file locked as a run holds it while it renames; null when
   // another process holds it (a run still going, or another undo).
   virtual std::shared_ptr<const void> Lock(const std::string& name) = 0;
-  // Removes the run file when it is empty and nobody holds it: what a crash
-  // while the plan was written leaves.
+  // Whether the process that ran `run` has ended, as far as the system can tell.
+  virtual bool ProcessIsGone(const engine::JournalRun& run) = 0;
+  // Removes the run file when it is empty, nobody holds it and it was last
+  // written a while ago (a run that has just made it has yet to lock and
+  // fill it): what a crash while the plan was written leaves.
   virtual void RemoveIfEmpty(const std::string& name) = 0;
   // The run's folder at `path`, when that still leads to the folder the run
   // renamed in; otherwise null and `problem` says why.
@@ -149,14 +152,16 @@ struct WantedFolder {
   std::function<bool(const engine::JournalRun& run)> is_run_folder;
 };
 
+// This process, as a run's header names it (each system's own).
+std::int64_t CurrentProcessId();
+
 // The journal folder opened, and made when it is not there; or null and the problem.
 using OpenStoreToWrite = std::function<std::unique_ptr<JournalStore>(std::string& problem)>;
 
 // The journal of a run, the same on every system: the plan written and
 // flushed before the first rename, a mark for each failed rename, the
 // finished mark after the last, then the runs beyond kKeptRuns pruned.
-// `header` names the folder (empty: it could not be opened), its identity
-// and the process.
+// `header` names the folder (empty: it could not be opened) and its identity.
 std::unique_ptr<engine::RunJournal> MakeRunJournal(engine::JournalRun header,
                                                    OpenStoreToWrite open_store,
                                                    KeepAlive keep_alive);

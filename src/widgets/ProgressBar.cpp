@@ -14,14 +14,14 @@ ProgressBar::Run::~Run() {
   bar_.in_run_ = false;
   bar_.at_paint_ = nullptr;
   // Whoever looks once the run is over sees the rule's own position.
-  bar_.show_rule();
+  bar_.applyRule();
 }
 
 ProgressBar::ProgressBar(QWidget* parent, PaintPacer::Clock clock)
     : QProgressBar(parent),
       pacer_(std::chrono::milliseconds(kRepaintIntervalMs), std::move(clock)) {
   setTextVisible(false);
-  show_rule();
+  applyRule();
 }
 
 void ProgressBar::paintEvent(QPaintEvent* event) {
@@ -29,7 +29,7 @@ void ProgressBar::paintEvent(QPaintEvent* event) {
   pacer_.Painted();
 }
 
-void ProgressBar::show_rule() {
+void ProgressBar::applyRule() {
   // Qt draws an equal minimum and maximum as a busy bar; the rule's empty
   // range is an empty bar.
   const int minimum = rule_.minimum();
@@ -42,13 +42,13 @@ void ProgressBar::show_rule() {
 void ProgressBar::ruleChanged(engine::ProgressRule::Change change) {
   const bool stepped = change == engine::ProgressRule::Change::Step;
   if (!in_run_) {
-    show_rule();
+    applyRule();
     if (stepped && pacer_.IsDueNow()) repaint();
     return;
   }
   // A run's settings show with its first paint.
   if (!stepped || !pacer_.IsDueNow()) return;
-  show_rule();
+  applyRule();
   repaint();
   // A bar that cannot paint (hidden) would otherwise be due at every step.
   pacer_.Painted();

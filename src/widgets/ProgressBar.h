@@ -47,7 +47,7 @@ class ProgressBar : public QProgressBar {
 
  private:
   void ruleChanged(engine::ProgressRule::Change change);
-  void show_rule();
+  void applyRule();
 
   PaintPacer pacer_;
   engine::ProgressRule rule_{[this](engine::ProgressRule::Change change) { ruleChanged(change); }};

@@ -110,13 +110,15 @@ TEST(Journal, MarksOutOfOrderAreDamage) {
   const std::string plan = Plan(kHostile);
   for (const std::string& tail :
        {EncodeUndone(1) + EncodeFailed(0), EncodeFinished(0, true) + EncodeFailed(0),
-        EncodeFailed(kHostile.size()), EncodeUndone(1) + EncodeFinished(0, true)}) {
+        EncodeFailed(kHostile.size())}) {
     EXPECT_FALSE(DecodeJournal(plan + tail).ok());
   }
   // A finished or undone mark written twice says nothing new, and must not
   // make the journal (and the runs behind it) unusable.
-  for (const std::string& tail : {EncodeFinished(0, true) + EncodeFinished(0, true),
-                                  EncodeFinished(0, true) + EncodeUndone(1) + EncodeUndone(1)}) {
+  for (const std::string& tail :
+       {EncodeFinished(0, true) + EncodeFinished(0, true),
+        EncodeFinished(0, true) + EncodeUndone(1) + EncodeUndone(1),
+        EncodeFinished(0, true) + EncodeUndone(1) + EncodeFinished(0, false)}) {
     const JournalReading twice = DecodeJournal(plan + tail);
     ASSERT_TRUE(twice.ok()) << twice.problem;
     EXPECT_TRUE(twice.run.finished);

@@ -35,7 +35,10 @@ struct SlowFolder final : journal::RunFolder, engine::FolderRenamer {
     }
     return view;
   }
-  void RemoveName(const std::string& name) override { files.erase(name); }
+  engine::RenameResult RemoveName(const std::string& name) override {
+    files.erase(name);
+    return {};
+  }
 
   bool IsStillAtItsPath() override { return true; }
   engine::RenameResult Rename(const std::string& from, const std::string& to) override {
@@ -71,6 +74,7 @@ class OneRunStore final : public journal::JournalStore {
   }
   std::shared_ptr<const void> Lock(const std::string&) override { return std::make_shared<int>(0); }
   void RemoveIfEmpty(const std::string&) override {}
+  bool ProcessIsGone(const engine::JournalRun&) override { return true; }
   // A store that is only read from.
   std::unique_ptr<journal::RunFile> CreateRunFile(const std::string&, std::string&) override {
     return nullptr;
@@ -87,7 +91,9 @@ class OneRunStore final : public journal::JournalStore {
       std::unique_ptr<engine::FolderView> ReadNames(journal::Pacer& pacer) override {
         return folder.ReadNames(pacer);
       }
-      void RemoveName(const std::string& name) override { folder.RemoveName(name); }
+      engine::RenameResult RemoveName(const std::string& name) override {
+        return folder.RemoveName(name);
+      }
     };
     return std::make_unique<Lent>(folder);
   }

@@ -201,6 +201,8 @@ TEST_F(UndoTrust, UnreadableJournalsStandAloneAndBlockNoUndo) {
   const fs::path empty = journals / JournalName(NextTime() + 4'000'000'000'000);
   std::ofstream(empty).flush();
   fs::permissions(empty, fs::perms::owner_read | fs::perms::owner_write);
+  // Left by a crash a while ago: a file just made may be a run's about to lock it.
+  fs::last_write_time(empty, fs::last_write_time(empty) - std::chrono::minutes(2));
   const fs::path fifo = journals / JournalName(NextTime() + 5'000'000'000'000);
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const fs::path link = journals / JournalName(NextTime() + 6'000'000'000'000);
@@ -277,6 +279,84 @@ TEST_F(UndoTrust, ARunIsUndoneFromWhereItsFolderWasMoved) {
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_NE(result.output.find("已改回 3 个文件"), std::string::npos) << result.output;
   EXPECT_EQ(Snapshot(moved), before);
+}
+
+// A folder removed and made again at the same path is often given the same
+// inode number: it is not the run's folder, and its own files stay.
+TEST_F(UndoTrust, AFolderMadeAgainAtTheSamePathIsNotTheRunsFolder) {
+  AddFiles(2);
+  ASSERT_EQ(RunOnFolder().status, engine::RunStatus::Done);
+  struct stat first {
+  }, second{};
+  ASSERT_EQ(stat(folder_.c_str(), &first), 0);
+  fs::remove_all(folder_);
+  fs::create_directory(folder_);
+  ASSERT_EQ(stat(folder_.c_str(), &second), 0);
+  if (second.st_ino != first.st_ino) GTEST_SKIP() << "this file system gave the folder a new inode";
+  std::ofstream(folder_ / "A-0000000.txt") << "the new folder's own file";
+  std::ofstream(folder_ / "A-0000001.txt") << "and another";
+  const Files before = Snapshot(folder_);
+
+  EXPECT_NE(platform::FindLastRun(folder_.string()).state, UndoOffer::State::Ready);
+  const CommandResult result = Kestrova("--undo '" + folder_.string() + "'");
+  EXPECT_EQ(result.status, 2) << result.output;
+  EXPECT_EQ(Snapshot(folder_), before) << result.output;
+}
+
+// Keeping the names of a run cut short, asked at start while the run's
+// folder was away: should the run have been undone meanwhile, nothing is
+// marked, and the journal stays usable for the folder's other runs.
+TEST_F(UndoTrust, KeepingTheNamesAfterAnUndoMeanwhileLeavesTheJournalUsable) {
+  AddFiles(1);
+  ASSERT_EQ(RunOnFolder().status, engine::RunStatus::Done);
+  std::ofstream(folder_ / "photo 9.txt") << "x";
+  std::ofstream(folder_ / "photo 8.txt") << "y";
+  engine::RunRequest request = kRequest;
+  request.identifier = "B-";
+  RunOnFolder(1, request);
+  const fs::path away = fs::path(root_->path()) / "away";
+  fs::rename(folder_, away);
+  const UndoOffer cut = platform::FindCutShortRun();
+  ASSERT_EQ(cut.state, UndoOffer::State::Problem) << cut.problem;
+  fs::rename(away, folder_);
+  const CommandResult undo = Kestrova("--undo '" + folder_.string() + "'");
+  ASSERT_EQ(undo.status, 0) << undo.output;
+
+  EXPECT_EQ(platform::KeepNames(cut), "");
+  const CommandResult next = Kestrova("--undo '" + folder_.string() + "'");
+  EXPECT_EQ(next.output.find("追加记录有误"), std::string::npos) << next.output;
+  EXPECT_EQ(next.status, 0) << next.output;
+}
+
+// A run cut short whose undo another process offers meanwhile is not said
+// to be still going in the process that was killed.
+TEST_F(UndoTrust, ABusyRunCutShortIsToldAsBusy) {
+  AddFiles(3);
+  RunOnFolder(1);
+  const UndoOffer asked = platform::FindCutShortRun();
+  ASSERT_EQ(asked.state, UndoOffer::State::Ready) << asked.problem;
+  const CommandResult result = Kestrova("--undo '" + folder_.string() + "'");
+  EXPECT_EQ(result.status, 2) << result.output;
+  EXPECT_NE(result.output.find("撤销正在进行"), std::string::npos) << result.output;
+  EXPECT_EQ(result.output.find("仍在进行"), std::string::npos) << result.output;
+}
+
+// The new name of a file under both names that cannot be removed is
+// reported, and the run stays on offer.
+TEST_F(UndoTrust, ANewNameThatCannotBeRemovedIsReported) {
+  AddFiles(2);
+  RunOnFolder(1);
+  ASSERT_EQ(link((folder_ / "photo 1.txt").c_str(), (folder_ / "A-0000001.txt").c_str()), 0);
+  const std::string immutable =
+      "chattr +i '" + (folder_ / "photo 1.txt").string() + "' 2>/dev/null";
+  if (std::system(immutable.c_str()) != 0) GTEST_SKIP() << "no immutable files here";
+  const CommandResult result = Kestrova("--undo '" + folder_.string() + "'");
+  std::system(("chattr -i '" + (folder_ / "photo 1.txt").string() + "'").c_str());
+  EXPECT_TRUE(fs::exists(folder_ / "A-0000001.txt"));
+  EXPECT_EQ(result.status, 1) << result.output;
+  EXPECT_NE(result.output.find("A-0000001.txt → photo 1.txt：没有权限"), std::string::npos)
+      << result.output;
+  EXPECT_EQ(platform::FindLastRun(folder_.string()).state, UndoOffer::State::Ready);
 }
 
 // A plan whose names come slowly, as a million of them do.

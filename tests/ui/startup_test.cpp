@@ -1,6 +1,6 @@
 // Start-up: the command line (options without a display, a folder or a file
 // to open, bad paths), and one copy at a time beside a real first copy.
-#include "Startup.h"
+#include "app/Startup.h"
 
 #include <gtest/gtest.h>
 #ifdef _WIN32
@@ -31,9 +31,9 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
 #include "DirsForm.h"
 #include "Help.h"
+#include "app/CommandLine.h"
 #include "support/dialog_answer.h"
 #include "support/qt_printers.h"
 #include "support/temp_folder.h"

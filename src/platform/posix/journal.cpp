@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string_view>
 #include <unordered_set>
 
@@ -191,6 +192,8 @@ void RemoveIfEmpty(int folder_fd, const std::string& name) {
   const UniqueFd fd = OpenRunFile(folder_fd, name, O_RDONLY, problem);
   struct stat st {};
   if (!fd || fstat(fd.get(), &st) != 0 || st.st_size != 0) return;
+  // A run that has just made its file locks it the next moment.
+  if (st.st_mtime > std::time(nullptr) - 60) return;
   if (flock(fd.get(), LOCK_EX | LOCK_NB) == 0) unlinkat(folder_fd, name.c_str(), 0);
 }
 
@@ -244,6 +247,15 @@ class ExactNames final : public engine::FolderView {
   std::unordered_set<std::string> names_;
 };
 
+// Whether the folder was made after `time_ns`; false where the file system
+// keeps no birth time.
+bool BornAfter(int fd, std::int64_t time_ns) {
+  struct statx born {};
+  if (statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &born) != 0 || (born.stx_mask & STATX_BTIME) == 0)
+    return false;
+  return std::int64_t{born.stx_btime.tv_sec} * 1'000'000'000 + born.stx_btime.tv_nsec > time_ns;
+}
+
 // The run's folder at `path`, when that leads to the folder the run renamed in.
 std::shared_ptr<const ListedFolder> OpenRunFolder(const engine::JournalRun& run,
                                                   const std::string& path, std::string& problem) {
@@ -254,7 +266,9 @@ std::shared_ptr<const ListedFolder> OpenRunFolder(const engine::JournalRun& run,
                   ? "文件夹 " + Quoted(path) + " 已不存在，无法撤销。未改动任何文件。"
                   : "无法打开文件夹 " + Quoted(path) + "：" + ErrnoReason(folder->error()) +
                         "。未改动任何文件。";
-  } else if (fstat(folder->fd(), &st) != 0 || st.st_ino != run.folder_inode) {
+  } else if (fstat(folder->fd(), &st) != 0 || st.st_ino != run.folder_inode ||
+             BornAfter(folder->fd(), run.time_ns)) {
+    // A folder made again where the run's was may be given its number again.
     problem = "文件夹 " + Quoted(path) + " 已被移动或替换，无法撤销。未改动任何文件。";
   }
   return problem.empty() ? folder : nullptr;
@@ -271,7 +285,10 @@ class PosixRunFolder final : public journal::RunFolder {
     names->Read(pacer);
     return names;
   }
-  void RemoveName(const std::string& name) override { unlinkat(folder_->fd(), name.c_str(), 0); }
+  engine::RenameResult RemoveName(const std::string& name) override {
+    return unlinkat(folder_->fd(), name.c_str(), 0) == 0 ? engine::RenameResult{}
+                                                         : posix::ResultFromErrno(errno);
+  }
 
  private:
   std::shared_ptr<const ListedFolder> folder_;
@@ -326,6 +343,9 @@ class PosixStore final : public journal::JournalStore {
   std::shared_ptr<const void> Lock(const std::string& name) override {
     return LockRunFile(state_.fd.get(), name);
   }
+  bool ProcessIsGone(const engine::JournalRun& run) override {
+    return run.pid <= 0 || (kill(static_cast<pid_t>(run.pid), 0) != 0 && errno == ESRCH);
+  }
   void RemoveIfEmpty(const std::string& name) override {
     platform::RemoveIfEmpty(state_.fd.get(), name);
   }
@@ -342,6 +362,10 @@ class PosixStore final : public journal::JournalStore {
 };
 
 }  // namespace
+
+std::int64_t journal::CurrentProcessId() {
+  return getpid();
+}
 
 std::string JournalFolderPath() {
   // A relative XDG_STATE_HOME is ignored, as the base directory rules say.
@@ -361,7 +385,6 @@ std::unique_ptr<engine::RunJournal> MakeRunJournal(std::shared_ptr<const ListedF
     header.folder_device = st.st_dev;
     header.folder_inode = st.st_ino;
   }
-  header.pid = getpid();
   return journal::MakeRunJournal(
       std::move(header),
       [](std::string& problem) -> std::unique_ptr<journal::JournalStore> {

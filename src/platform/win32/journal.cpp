@@ -253,8 +253,17 @@ void RemoveIfEmpty(const StateFolder& state, const std::string& name) {
     std::string problem;
     const UniqueHandle file = OpenRunFile(state, name, GENERIC_READ, problem);
     LARGE_INTEGER size{};
-    if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart != 0 || !LockRun(file.get()))
+    FILETIME written{};
+    if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart != 0 ||
+        !GetFileTime(file.get(), nullptr, nullptr, &written) || !LockRun(file.get()))
       return;
+    // A run that has just made its file locks it the next moment.
+    FILETIME now_file{};
+    GetSystemTimeAsFileTime(&now_file);
+    const auto ticks = [](const FILETIME& t) {
+      return (std::uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    if (ticks(written) + 60ull * 10'000'000 > ticks(now_file)) return;
   }
   DeleteFileW(LongPath(state.FilePath(name)).c_str());
 }
@@ -315,8 +324,10 @@ class Win32RunFolder final : public journal::RunFolder {
     names->Read(pacer);
     return names;
   }
-  void RemoveName(const std::string& name) override {
-    DeleteFileW(LongPath(JoinPath(folder_->path(), name)).c_str());
+  engine::RenameResult RemoveName(const std::string& name) override {
+    return DeleteFileW(LongPath(JoinPath(folder_->path(), name)).c_str())
+               ? engine::RenameResult{}
+               : win32::ResultFromError(GetLastError());
   }
 
  private:
@@ -335,6 +346,9 @@ std::shared_ptr<const ListedFolder> OpenRunFolder(const engine::JournalRun& run,
                                       "。未改动任何文件。";
   } else if (folder->volume_serial() != run.folder_device ||
              folder->file_index() != run.folder_inode || !folder->IsStillAtItsPath()) {
+    // NTFS numbers a folder made again where the run's was anew (the index
+    // holds a use count), so the index alone tells; its creation time would
+    // not, as Wine reports the time of the last change there.
     problem = "文件夹 " + Quoted(path) + " 已被移动或替换，无法撤销。未改动任何文件。";
   }
   return problem.empty() ? folder : nullptr;
@@ -390,6 +404,14 @@ class Win32Store final : public journal::JournalStore {
   std::shared_ptr<const void> Lock(const std::string& name) override {
     return LockRunFile(state_, name);
   }
+  bool ProcessIsGone(const engine::JournalRun& run) override {
+    if (run.pid <= 0 || run.pid > std::numeric_limits<DWORD>::max()) return true;
+    const HANDLE opened = OpenProcess(SYNCHRONIZE, FALSE, DWORD(run.pid));
+    // No such process; any other refusal (access denied) is a process that runs.
+    if (opened == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
+    const UniqueHandle process(opened);
+    return WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0;
+  }
   void RemoveIfEmpty(const std::string& name) override { platform::RemoveIfEmpty(state_, name); }
   std::unique_ptr<journal::RunFolder> OpenRunFolder(const engine::JournalRun& run,
                                                     const std::string& path,
@@ -405,6 +427,10 @@ class Win32Store final : public journal::JournalStore {
 
 }  // namespace
 
+std::int64_t journal::CurrentProcessId() {
+  return GetCurrentProcessId();
+}
+
 std::string JournalFolderPath() {
   const std::string base = LocalAppData();
   return base.empty() ? std::string() : JoinPath(JoinPath(base, "Kestrova"), "journal");
@@ -418,7 +444,6 @@ std::unique_ptr<engine::RunJournal> MakeRunJournal(std::shared_ptr<const ListedF
     header.folder_device = folder->volume_serial();
     header.folder_inode = folder->file_index();
   }
-  header.pid = GetCurrentProcessId();
   return journal::MakeRunJournal(
       std::move(header),
       [](std::string& problem) -> std::unique_ptr<journal::JournalStore> {

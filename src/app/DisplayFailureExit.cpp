@@ -1,4 +1,4 @@
-#include "DisplayFailureExit.h"
+#include "app/DisplayFailureExit.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
 class QApplication;
 class QPalette;

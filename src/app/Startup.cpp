@@ -1,4 +1,4 @@
-#include "Startup.h"
+#include "app/Startup.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -11,10 +11,10 @@
 #include <memory>
 
 #include "DirsForm.h"
-#include "DisplayFailureExit.h"
 #include "Help.h"
 #include "Pictures.h"
 #include "UndoPrompt.h"
+#include "app/DisplayFailureExit.h"
 #include "platform/instance_guard.h"
 #include "platform/name_text.h"
 #include "widgets/SongFont.h"
