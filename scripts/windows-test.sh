@@ -24,7 +24,11 @@ export WINEPATH="Z:${prefix//\//\\}\\bin;Z:${runtime//\//\\};Z:${pthread//\//\\}
 
 rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
-cleanup() { wineserver -k 2>/dev/null || true; }
+# The lane's own prefix (tests/display) has a server of its own.
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  WINEPREFIX=$PWD/$build/tests/display/wine-lane/wine wineserver -k 2>/dev/null || true
+}
 trap cleanup EXIT
 # One server for the whole run, started and warmed up before anything runs in
 # parallel (without it, one of the first tests can hang on the prefix's set-up).
@@ -34,10 +38,11 @@ wine cmd /c exit >/dev/null 2>&1
 cmake --preset windows-test >/dev/null
 cmake --build --preset windows-test -j "$jobs"
 # Qt's offscreen platform finds no font at all under Wine (the program's own
-# Windows platform does), so the two cases that measure the Song face's text
-# cannot run here; Linux runs them. Under load Wine now and then fails to
+# Windows platform does), so the cases that measure the Song face's text
+# cannot run here; Linux runs them, and the lane measures the program's
+# text on a real display. Under load Wine now and then fails to
 # start a test program at all (no output, a hundredth of a second): such a
 # case runs once more, while a case that fails twice fails the run.
 ctest --preset windows-test -j "$jobs" --repeat until-pass:2 \
-  -E '^HelpWindow\.(FontsAreTheSongFaceOfTheInstalledSet|EveryLineOfTheTextFitsTheWidthOfTheBox)$'
+  -E '^(HelpWindow\.(FontsAreTheSongFaceOfTheInstalledSet|EveryLineOfTheTextFitsTheWidthOfTheBox)|MainWindow/ControlTable\.MatchesTheDesign/Label3( .*)?)$'
 

@@ -19,6 +19,7 @@
 #include "engine/integer_text.h"
 #include "engine/selection.h"
 #include "platform/journal.h"
+#include "platform/name_rules.h"
 #include "platform/name_text.h"
 #include "platform/program_path.h"
 #include "platform/renamer.h"
@@ -350,7 +351,8 @@ void TForm1::TestButtonClick() {
                                      .identifier = TextToName(ui->Edit3->text()),
                                      .width = TextToName(ui->Edit4->text()),
                                      .start = TextToName(ui->Edit5->text()),
-                                     .in_front = ui->RadioButton1->isChecked()};
+                                     .in_front = ui->RadioButton1->isChecked(),
+                                     .rules = kestrova::platform::FileNameRules()};
     // The run keeps its own copy of the choice: nothing that reaches the
     // window during it (an accessibility client setting a box) may change
     // what is renamed.

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFont>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPixmap>
@@ -113,7 +114,14 @@ TForm2::~TForm2() {
 
 void TForm2::ApplyFontsAndColours() {
   setFont(SongFont(12));
-  ui->Memo1->setFont(SongFont(14));
+  // Every line of the usage text must show: where the face's lines are taller
+  // than its size (the Song face on Windows), it is made a pixel smaller
+  // until they fit the box.
+  QFont text = SongFont(14);
+  const int room = ui->Memo1->contentsRect().height() - 2;  // the document's margins
+  while (text.pixelSize() > 10 && QFontMetrics(text).lineSpacing() * int(kUsageText.size()) > room)
+    text.setPixelSize(text.pixelSize() - 1);
+  ui->Memo1->setFont(text);
   QPalette memo = ui->Memo1->palette();
   memo.setColor(QPalette::Base, QColor(192, 220, 192));
   ui->Memo1->setPalette(memo);

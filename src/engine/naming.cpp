@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ascii.h"
+
 namespace kestrova::engine {
 
 void AppendPadded(std::string& out, std::string_view number_text, std::string_view fill_text,
@@ -155,6 +157,18 @@ std::string NewPath(std::string_view folder, std::string_view new_base,
   path.reserve(folder.size() + 1 + new_base.size() + 1 + extension.size());
   AppendNewPath(path, folder, new_base, extension);
   return path;
+}
+
+bool IsDeviceName(std::string_view name) {
+  std::string_view stem = name.substr(0, name.find('.'));
+  while (stem.ends_with(' ')) stem.remove_suffix(1);
+  const std::string upper = AsciiUpper(stem);
+  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
+  if (!upper.starts_with("COM") && !upper.starts_with("LPT")) return false;
+  const std::string_view number = std::string_view(upper).substr(3);
+  // Windows keeps the superscript digits 1, 2 and 3 (UTF-8 here) for ports too.
+  return (number.size() == 1 && number[0] >= '1' && number[0] <= '9') || number == "\xC2\xB9" ||
+         number == "\xC2\xB2" || number == "\xC2\xB3";
 }
 
 }  // namespace kestrova::engine

@@ -51,4 +51,9 @@ void AppendNewPath(std::string& out, std::string_view folder, std::string_view n
 // new base + "." + extension: the new name without the folder.
 void AppendNewFileName(std::string& out, std::string_view new_base, std::string_view extension);
 
+// Whether a file name names a device on Windows: CON, PRN, AUX, NUL, COM1 to
+// COM9 or LPT1 to LPT9 (and COM or LPT with a superscript 1, 2 or 3), ASCII case ignored, alone or
+// before a "." (spaces between the two are ignored too, as Windows ignores them).
+bool IsDeviceName(std::string_view name);
+
 }  // namespace kestrova::engine

@@ -46,8 +46,15 @@ class NameComposer {
   std::string new_name_;
 };
 
-bool MayNameFiles(std::string_view identifier) {
-  return identifier.find_first_of(kRefusedInIdentifier) == std::string_view::npos;
+bool MayNameFiles(std::string_view identifier, const NameRules& rules) {
+  return rules.refused_in_identifier.empty() ||
+         identifier.find_first_of(rules.refused_in_identifier) == std::string_view::npos;
+}
+
+// Every new name ends in the same "." and extension, so the first tells for all.
+bool NamesEndInDotOrSpace(NameComposer& names) {
+  const std::string& name = names.Compose(0);
+  return name.ends_with('.') || name.ends_with(' ');
 }
 
 // Whether every new name starts with "." and so hides its file. The number
@@ -95,14 +102,18 @@ RunOutcome RunRename(SelectedNames selected, const RunRequest& request, Progress
   if (naming.width > kMaxWidth) return Refusal(RunStatus::WidthRefused, kWidthRefusedMessage);
 
   naming.identifier = request.identifier;
-  if (!MayNameFiles(naming.identifier)) {
-    return Refusal(RunStatus::IdentifierRefused, kIdentifierRefusedMessage);
+  const NameRules& rules = request.rules;
+  if (!MayNameFiles(naming.identifier, rules)) {
+    return Refusal(RunStatus::IdentifierRefused, rules.identifier_message);
   }
   naming.extension = request.extension;
   naming.in_front = request.in_front;
   NameComposer names(naming);
   if (NamesHideFiles(names))
     return Refusal(RunStatus::HiddenNameRefused, kHiddenNameRefusedMessage);
+  if (rules.refuses_trailing_dot_or_space && NamesEndInDotOrSpace(names)) {
+    return Refusal(RunStatus::TrailingDotOrSpaceRefused, kTrailingDotOrSpaceRefusedMessage);
+  }
   // Renaming up to the first repeat and failing every file after it would
   // leave the folder half renamed.
   if (NumbersRepeat(selected.size(), naming.start, naming.width))
@@ -113,12 +124,18 @@ RunOutcome RunRename(SelectedNames selected, const RunRequest& request, Progress
   if (!folder.IsStillAtItsPath()) return Refusal(RunStatus::FolderChanged, kFolderChangedMessage);
 
   // The names are relative to one folder, so comparing them compares the
-  // paths; a name of another length cannot be the new one, and needs no composing.
+  // paths; a name of another length cannot be the new one, and needs no
+  // composing, unless each new name must be looked at for a device's.
   const std::size_t new_length = names.Length();
   for (std::size_t i = 0; i < selected.size(); ++i) {
     progress.StepIt();
     const std::string& old_name = selected[i];
-    if (old_name.size() == new_length && EqualsIgnoringAsciiCase(old_name, names.Compose(i))) {
+    if (!rules.refuses_device_names && old_name.size() != new_length) continue;
+    const std::string& new_name = names.Compose(i);
+    if (rules.refuses_device_names && IsDeviceName(new_name)) {
+      return Refusal(RunStatus::DeviceNameRefused, kDeviceNameRefusedMessage, i);
+    }
+    if (EqualsIgnoringAsciiCase(old_name, new_name)) {
       return Refusal(RunStatus::Conflict, kConflictMessage, i);
     }
   }

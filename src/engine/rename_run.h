@@ -50,6 +50,23 @@ class FolderRenamer {
   virtual RenameResult Rename(const std::string& old_name, const std::string& new_name) = 0;
 };
 
+// What the system's file names may not be, as the platform tells it: the run
+// refuses a request that breaks a rule before it renames anything.
+struct NameRules {
+  // Bytes an identifier may not hold (a separator would send files into
+  // another folder, a NUL cut the name short), and the message that says so.
+  std::string_view refused_in_identifier;
+  std::string_view identifier_message;
+  // New names may not end in "." or " " (Windows strips them from a path).
+  bool refuses_trailing_dot_or_space = false;
+  // New names may not be a device's (CON, NUL, COM1, ... with or without an extension).
+  bool refuses_device_names = false;
+};
+inline constexpr std::string_view kTrailingDotOrSpaceRefusedMessage =
+    "新文件名不能以 “.” 或空格结尾 ! 不能更名 ! 请更改文件名标识符 ！";
+inline constexpr std::string_view kDeviceNameRefusedMessage =
+    "新文件名不能是设备名（CON、PRN、AUX、NUL、COM1 至 COM9、LPT1 至 LPT9）! 不能更名 ! "
+    "请更改文件名标识符 ！";
 // What a run is asked to do: the texts exactly as the window's boxes held
 // them when the run was started (raw bytes, parsed by the run) and where the
 // identifier goes.
@@ -59,6 +76,8 @@ struct RunRequest {
   std::string width;
   std::string start;
   bool in_front = true;  // the identifier before the number, else after it
+  // What the system refuses in names (platform::FileNameRules()); none unless told.
+  NameRules rules = {};
 };
 
 // Where a run keeps what it is about to do, so that it can be undone.
@@ -76,17 +95,6 @@ class RunJournal {
 
 inline constexpr std::string_view kConflictMessage =
     "有重名错误 ! 不能更名 ! 请更改文件名标识符 ！";
-// What an identifier may not hold, since it would send files into another
-// folder (a separator, or on Windows a drive's colon) or cut the name short (NUL).
-#ifdef _WIN32
-inline constexpr std::string_view kRefusedInIdentifier{"\\/:\0", 4};
-inline constexpr std::string_view kIdentifierRefusedMessage =
-    "文件名标识符中不能含有 “\\”、“/”、“:” 或空字符 ! 不能更名 ! 请更改文件名标识符 ！";
-#else
-inline constexpr std::string_view kRefusedInIdentifier{"/\0", 2};
-inline constexpr std::string_view kIdentifierRefusedMessage =
-    "文件名标识符中不能含有 “/” 或空字符 ! 不能更名 ! 请更改文件名标识符 ！";
-#endif
 inline constexpr std::string_view kHiddenNameRefusedMessage =
     "新文件名不能以 “.” 开头 ! 不能更名 ! 请更改文件名标识符 ！";
 inline constexpr std::string_view kFolderChangedMessage =
@@ -98,14 +106,16 @@ inline constexpr std::int32_t kMaxWidth = 255;
 inline constexpr std::size_t kMaxReportedFailures = 20;
 
 enum class RunStatus {
-  Done,               // both passes ran; some renames may have failed
-  Conflict,           // a file would get its own name back; nothing renamed
-  IdentifierRefused,  // the identifier holds kRefusedInIdentifier; nothing renamed
-  WidthRefused,       // the width is above kMaxWidth; nothing renamed
-  HiddenNameRefused,  // the new names would start with "."; nothing renamed
-  NamesRepeat,        // two files would get one new name; nothing renamed
-  FolderChanged,      // the folder's path leads elsewhere now; nothing renamed
-  JournalRefused,     // the journal could not be written; nothing renamed
+  Done,                       // both passes ran; some renames may have failed
+  Conflict,                   // a file would get its own name back; nothing renamed
+  IdentifierRefused,          // the identifier holds a byte the rules refuse; nothing renamed
+  WidthRefused,               // the width is above kMaxWidth; nothing renamed
+  HiddenNameRefused,          // the new names would start with "."; nothing renamed
+  TrailingDotOrSpaceRefused,  // the new names would end in "." or " "; nothing renamed
+  DeviceNameRefused,          // a new name would be a device's; nothing renamed
+  NamesRepeat,                // two files would get one new name; nothing renamed
+  FolderChanged,              // the folder's path leads elsewhere now; nothing renamed
+  JournalRefused,             // the journal could not be written; nothing renamed
 };
 
 struct FailedRename {
@@ -116,7 +126,7 @@ struct FailedRename {
 
 struct RunOutcome {
   RunStatus status = RunStatus::Done;
-  std::size_t conflict_index = 0;      // for Conflict
+  std::size_t conflict_index = 0;      // for Conflict and DeviceNameRefused
   std::vector<FailedRename> failures;  // for Done
   // The text of the error dialog to show, or empty when there is none.
   std::string message;
@@ -148,11 +158,14 @@ class SelectedNames {
 // One rename run over `selected`, the names listed in `folder`, in order:
 // progress set-up, the request's width and start texts parsed (ConversionError
 // propagates from here, with the bar full), the refusals of the request (a
-// width above kMaxWidth, an identifier with "/" or NUL, new names starting
-// with ".", two files given one new name), the refusal of a folder that has changed, the check pass
-// and the rename pass. With a journal, the plan is written between the two passes. `progress` is
-// set up first and stepped once per file and pass; whoever shows it learns of that through the
-// rule. Re-reading the file list afterwards is the caller's.
+// width above kMaxWidth, an identifier with a byte the rules refuse, new
+// names starting with "." or ending as the rules refuse), the refusal of a
+// folder that has changed, the check pass (which also refuses device names
+// when the rules say so, and two files given one new name) and the rename
+// pass. With a journal, the plan is written between the two passes.
+// `progress` is set up first and stepped once per file and pass; whoever
+// shows it learns of that through the rule. Re-reading the file list
+// afterwards is the caller's.
 RunOutcome RunRename(SelectedNames selected, const RunRequest& request, ProgressRule& progress,
                      FolderRenamer& folder, RunJournal* journal = nullptr);
 

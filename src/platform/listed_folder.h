@@ -63,8 +63,9 @@ class ListedFolder {
   std::string path_;
   int error_ = 0;
 #ifdef _WIN32
-  // Windows renames by path only, so the folder is held open (which also
-  // keeps its identity) and its path checked against it.
+  // Windows renames by path only, so the folder is held open without sharing
+  // its delete (Windows then refuses to move, rename or remove it while it is
+  // held, and the handle keeps its identity) and its path checked against it.
   void* handle_ = nullptr;
   unsigned long volume_serial_ = 0;
   unsigned long long file_index_ = 0;

@@ -78,6 +78,9 @@ bool BusyWindow::eventFilter(QObject* watched, QEvent* event) {
       event->ignore();
       return true;
     case QEvent::Timer:
+      // Linux's dispatcher leaves every timer out (X11ExcludeTimers); Windows'
+      // has no such flag, so every timer waits here, and fires again later.
+      return true;
     case QEvent::MetaCall:
       // A timer fires again once the work is over; a queued call would start
       // work on a state the work is in the middle of changing.

@@ -60,7 +60,7 @@ class Desktop:
     def __init__(self, files=(), env=None, config=None, rename_delay_us=None):
         """`rename_delay_us`: each rename of the program waits this long, so
         that a run or an undo of a few files lasts long enough to act meanwhile."""
-        self.program = os.environ["KESTROVA_PROGRAM"]
+        self.program = os.environ.get("KESTROVA_PROGRAM", "")
         self._files = files
         self._extra_env = env or {}
         self._config = config or {}
@@ -166,10 +166,22 @@ class Desktop:
                                      check=False).find("window id") >= 0,
                    "the window manager")
         self.log = open(self.root / "kestrova.log", "w")
-        self.app = self._spawn([self.program], cwd=self.folder, stdout=self.log,
-                               stderr=subprocess.STDOUT, env=self._program_env())
-        self.main = self.window("Kestrova V1.1")
+        self.app = self.start_program()
+        self.main = self.window("Kestrova V1.1", timeout=self.start_timeout)
         wait_until(lambda: self.active_title() == "Kestrova V1.1", "the main window's focus")
+
+    def start_program(self, *arguments):
+        """Starts (another copy of) the program in the folder."""
+        return self._spawn(self.command() + list(arguments), cwd=self.folder, stdout=self.log,
+                           stderr=subprocess.STDOUT, env=self._program_env())
+
+    def command(self):
+        return [self.program]
+
+    # The X class of the program's windows.
+    window_class = "Kestrova"
+    # Seconds the program may take to show its window.
+    start_timeout = TIMEOUT
 
     def _program_env(self):
         env = dict(self.env)
@@ -208,7 +220,7 @@ class Desktop:
 
     def windows(self):
         """The program's shown X windows, popups (lists, menus) included."""
-        return self._run(["xdotool", "search", "--onlyvisible", "--class", "Kestrova"],
+        return self._run(["xdotool", "search", "--onlyvisible", "--class", self.window_class],
                          check=False).split()
 
     def active_title(self):

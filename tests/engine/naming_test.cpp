@@ -141,6 +141,50 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     RowName());
 
+struct DeviceNameCase {
+  const char* name;
+  std::string file_name;
+  bool device;
+};
+
+class DeviceNameTest : public ::testing::TestWithParam<DeviceNameCase> {};
+
+TEST_P(DeviceNameTest, TellsTheNamesWindowsKeepsForDevices) {
+  EXPECT_EQ(IsDeviceName(GetParam().file_name), GetParam().device);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DeviceNameTest,
+                         ::testing::ValuesIn(std::vector<DeviceNameCase>{
+                             {"Con", "CON", true},
+                             {"Prn", "PRN", true},
+                             {"Aux", "AUX", true},
+                             {"Nul", "NUL", true},
+                             {"Com1", "COM1", true},
+                             {"Com9", "COM9", true},
+                             {"Lpt1", "LPT1", true},
+                             {"Lpt9", "LPT9", true},
+                             {"LowerCase", "con", true},
+                             {"MixedCase", "cOm3", true},
+                             {"WithExtension", "nul.txt", true},
+                             {"WithTwoExtensions", "aux.tar.gz", true},
+                             {"SpacesBeforeTheDot", "lpt2  .txt", true},
+                             {"EndingInADot", "PRN.", true},
+                             {"Com0", "COM0", false},
+                             {"Lpt0", "LPT0", false},
+                             {"Com10", "COM10", false},
+                             {"LongerName", "CONSOLE.txt", false},
+                             {"Prefix", "xCON.txt", false},
+                             {"DotFirst", ".CON", false},
+                             {"SpaceBefore", " CON", false},
+                             {"Empty", "", false},
+                             // Folding is ASCII only: a fullwidth letter is another character.
+                             {"FullwidthLetter", "\xEF\xBC\xA3ON", false},
+                             {"SuperscriptOne", "COM\xC2\xB9", true},
+                             {"SuperscriptThree", "lpt\xC2\xB3.txt", true},
+                             {"SuperscriptFour", "COM\xE2\x81\xB4", false},
+                         }),
+                         RowName());
+
 // ------------------------------------------------------- repeated numbers
 
 // Whether two of `count` files would get one name, found the slow way: by

@@ -127,9 +127,14 @@ class DiskFolder {
   std::unique_ptr<FolderRenamer> renamer_;
 };
 
+// Rules as Linux gives them: its separator and NUL.
+constexpr NameRules kSlashAndNul{.refused_in_identifier = {"/\0", 2},
+                                 .identifier_message = kShownIdentifierRefused};
+
 // The boxes as a fresh window holds them, with an identifier typed.
 RunRequest TypedRequest() {
-  return {.extension = "txt", .identifier = "A-", .width = "3", .start = "0"};
+  return {
+      .extension = "txt", .identifier = "A-", .width = "3", .start = "0", .rules = kSlashAndNul};
 }
 
 template <typename Folder>
@@ -553,6 +558,102 @@ TEST(RenameNamesTest, RenamerIsGivenNamesWithinTheFolder) {
   RunRename(selected, request, progress, renamer);
   EXPECT_THAT(renamer.calls, ElementsAre("a.txt -> A-000.txt", "abc -> A-001.txt"));
 }
+
+// The rules as Windows gives them, with messages of the test's own: the run
+// shows the message the rules carry.
+constexpr char kWindowsRefused[] = "<>:\"/\\|?*\x01\x09\x1f";
+constexpr NameRules kWindowsLike{.refused_in_identifier = {kWindowsRefused, sizeof kWindowsRefused},
+                                 .identifier_message = "identifier refused",
+                                 .refuses_trailing_dot_or_space = true,
+                                 .refuses_device_names = true};
+
+struct NameRulesCase {
+  const char* name;
+  std::string identifier;
+  bool in_front;
+  std::string width;
+  std::string start;
+  std::string extension;
+  RunStatus status;  // under the Windows-like rules; Done without them
+  std::string message;
+  std::size_t index = 0;  // of the device name
+};
+
+class NameRulesTest : public ::testing::TestWithParam<NameRulesCase> {};
+
+TEST_P(NameRulesTest, RefusesWhatTheRulesRefuseBeforeAnyRename) {
+  const NameRulesCase& c = GetParam();
+  const std::vector<std::string> selected = {"a." + c.extension, "b." + c.extension,
+                                             "c." + c.extension};
+  for (const bool with_rules : {true, false}) {
+    SCOPED_TRACE(with_rules ? "with the rules" : "without rules");
+    RunRequest request{.extension = c.extension,
+                       .identifier = c.identifier,
+                       .width = c.width,
+                       .start = c.start,
+                       .in_front = c.in_front};
+    if (with_rules) request.rules = kWindowsLike;
+    ProgressRule progress;
+    RecordingRenamer renamer;
+    const RunOutcome outcome = RunRename(selected, request, progress, renamer);
+    if (!with_rules) {
+      EXPECT_EQ(outcome.status, RunStatus::Done);
+      EXPECT_EQ(renamer.calls.size(), selected.size());
+      continue;
+    }
+    EXPECT_EQ(outcome.status, c.status);
+    if (c.status == RunStatus::Done) {
+      EXPECT_EQ(renamer.calls.size(), selected.size());
+      continue;
+    }
+    EXPECT_THAT(renamer.calls, IsEmpty());
+    EXPECT_EQ(outcome.message, c.message);
+    if (c.status == RunStatus::DeviceNameRefused) {
+      EXPECT_EQ(outcome.conflict_index, c.index);
+      // Found in the check pass, as a conflict is: the bar shows the index.
+      EXPECT_EQ(progress.position(), static_cast<std::int32_t>(c.index));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, NameRulesTest,
+    ::testing::ValuesIn(std::vector<NameRulesCase>{
+        {"QuestionMark", "a?b", true, "3", "0", "txt", RunStatus::IdentifierRefused,
+         "identifier refused"},
+        {"Star", "*", true, "3", "0", "txt", RunStatus::IdentifierRefused, "identifier refused"},
+        {"Pipe", "a|", false, "3", "0", "txt", RunStatus::IdentifierRefused, "identifier refused"},
+        {"Quote", "\"", true, "3", "0", "txt", RunStatus::IdentifierRefused, "identifier refused"},
+        {"LessThan", "<", true, "3", "0", "txt", RunStatus::IdentifierRefused,
+         "identifier refused"},
+        {"Tab", "a\tb", true, "3", "0", "txt", RunStatus::IdentifierRefused, "identifier refused"},
+        {"Control31", "a\x1f", true, "3", "0", "txt", RunStatus::IdentifierRefused,
+         "identifier refused"},
+        {"Backslash", "sub\\", true, "3", "0", "txt", RunStatus::IdentifierRefused,
+         "identifier refused"},
+        {"ExtensionEndingInSpace", "A-", true, "3", "0", "txt ",
+         RunStatus::TrailingDotOrSpaceRefused, std::string(kTrailingDotOrSpaceRefusedMessage)},
+        {"ExtensionEndingInDot", "A-", true, "3", "0", "txt.", RunStatus::TrailingDotOrSpaceRefused,
+         std::string(kTrailingDotOrSpaceRefusedMessage)},
+        {"EmptyExtension", "A-", true, "3", "0", "", RunStatus::TrailingDotOrSpaceRefused,
+         std::string(kTrailingDotOrSpaceRefusedMessage)},
+        {"DeviceBeforeTheNumber", "CON.", true, "1", "0", "txt", RunStatus::DeviceNameRefused,
+         std::string(kDeviceNameRefusedMessage), 0},
+        {"DeviceInLowerCaseAndASpace", "nul .", true, "1", "0", "txt", RunStatus::DeviceNameRefused,
+         std::string(kDeviceNameRefusedMessage), 0},
+        {"DeviceBeforeADot", "aux.", true, "3", "0", "txt", RunStatus::DeviceNameRefused,
+         std::string(kDeviceNameRefusedMessage), 0},
+        // COM0 is no device; COM1, at the second file, is.
+        {"DeviceByItsNumber", "COM", true, "1", "0", "txt", RunStatus::DeviceNameRefused,
+         std::string(kDeviceNameRefusedMessage), 1},
+        {"NegativeStartCutToADigit", "LPT", true, "1", "-7", "txt", RunStatus::DeviceNameRefused,
+         std::string(kDeviceNameRefusedMessage), 0},
+        {"DeviceNameBehindTheNumber", "PRN", false, "1", "0", "txt", RunStatus::Done, ""},
+        {"DeviceNameInsideAName", "CONSOLE-", true, "3", "0", "txt", RunStatus::Done, ""},
+        {"ColonLessDriveLetters", "COM", true, "2", "10", "txt", RunStatus::Done, ""},
+        {"DotsAndSpacesInside", "a. b ", true, "3", "0", "txt", RunStatus::Done, ""},
+    }),
+    RowName());
 
 struct ReasonCase {
   const char* name;

@@ -171,7 +171,13 @@ TEST_F(HelpWindow, MemoIsAReadOnlyWrappingMoneyGreenBoxWithoutScrollBars) {
   EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_TRUE(memo->tabChangesFocus());
   EXPECT_EQ(memo->palette().color(QPalette::Base), QColor(192, 220, 192));
+  // 14 pixels; a pixel or so less where the face's lines are taller than its
+  // size, so that every line shows (measured on a real display by the lanes).
+  EXPECT_LE(memo->font().pixelSize(), 14);
+  EXPECT_GE(memo->font().pixelSize(), 10);
+#ifndef _WIN32
   EXPECT_EQ(memo->font().pixelSize(), 14);
+#endif
 }
 
 TEST_F(HelpWindow, FontsAreTheSongFaceOfTheInstalledSet) {

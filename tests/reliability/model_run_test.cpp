@@ -26,6 +26,7 @@
 #include "engine/selection.h"
 #include "platform/collation.h"
 #include "platform/listing.h"
+#include "platform/name_rules.h"
 #include "platform/renamer.h"
 #include "reference_model.h"
 #include "support/printable.h"
@@ -302,7 +303,8 @@ RunReport RunCase(const Case& c) {
                                    .identifier = c.settings.identifier,
                                    .width = c.settings.width_text,
                                    .start = c.settings.start_text,
-                                   .in_front = c.settings.in_front};
+                                   .in_front = c.settings.in_front,
+                                   .rules = platform::FileNameRules()};
   engine::ProgressRule bar;
   const std::unique_ptr<engine::FolderRenamer> renamer = platform::MakeNoReplaceRenamer(folder);
   std::optional<engine::RunOutcome> outcome;
@@ -362,7 +364,8 @@ RunReport RunCase(const Case& c) {
       if (outcome->message != engine::kWidthRefusedMessage) why << "width message\n";
       break;
     case RunStatus::IdentifierRefused:
-      if (outcome->message != engine::kIdentifierRefusedMessage) why << "identifier message\n";
+      if (outcome->message != platform::FileNameRules().identifier_message)
+        why << "identifier message\n";
       break;
     case RunStatus::HiddenNameRefused:
       if (outcome->message != engine::kHiddenNameRefusedMessage) why << "hidden name message\n";
@@ -375,6 +378,10 @@ RunReport RunCase(const Case& c) {
       break;
     case RunStatus::JournalRefused:
       why << "the journal refused the run\n";
+      break;
+    case RunStatus::TrailingDotOrSpaceRefused:
+    case RunStatus::DeviceNameRefused:
+      why << "a refusal of Windows names\n";
       break;
     case RunStatus::Conflict:
       if (outcome->conflict_index != predicted.conflict_index) why << "conflict index\n";

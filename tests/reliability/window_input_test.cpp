@@ -66,8 +66,14 @@ void PrintTo(const BadInput& input, std::ostream* out) {
   *out << input.name;
 }
 
+#ifdef _WIN32
+const QString kSlashRefused = QStringLiteral(
+    "文件名标识符中不能含有 “<”、“>”、“:”、“\"”、“/”、“\\”、“|”、“?”、“*”、控制字符或空字符 ! "
+    "不能更名 ! 请更改文件名标识符 ！");
+#else
 const QString kSlashRefused =
     QStringLiteral("文件名标识符中不能含有 “/” 或空字符 ! 不能更名 ! 请更改文件名标识符 ！");
+#endif
 const QString kHiddenRefused =
     QStringLiteral("新文件名不能以 “.” 开头 ! 不能更名 ! 请更改文件名标识符 ！");
 const QString kNotAnInteger = QStringLiteral("' is not a valid integer value.");
@@ -95,6 +101,15 @@ const std::vector<BadInput> kRunInputs = {
      kUntouched},
     // Names that begin with ".." stay inside the folder, but hidden, as if gone.
     {"IdentifierDotDot", "Edit3", QStringLiteral(".."), kHiddenRefused, {}, kUntouched},
+#ifdef _WIN32
+    // Windows names hold no control character.
+    {"IdentifierControlCharacters",
+     "Edit3",
+     QStringLiteral("\x01\t"),
+     kSlashRefused,
+     {},
+     kUntouched},
+#else
     {"IdentifierControlCharacters",
      "Edit3",
      QStringLiteral("\x01\t"),
@@ -103,6 +118,7 @@ const std::vector<BadInput> kRunInputs = {
      {{"\x01\t000.txt", "file:alpha"},
       {"\x01\t001.txt", "file:bravo"},
       {"\x01\t002.txt", "file:charlie"}}},
+#endif
     {"WidthVeryLong", "Edit4", Repeated('9', 100000), QStringLiteral("'999"), kNotAnInteger,
      kUntouched},
     {"WidthSlash",

@@ -76,6 +76,18 @@ TempFolder::~TempFolder() {
   fs::remove_all(path_, error);
 }
 
+std::filesystem::path TempFolder::Fs(const std::string& path) {
+  return path;
+}
+
+std::string TempFolder::Relative(const std::filesystem::path& path) {
+  return path.native();
+}
+
+std::string TempFolder::operator/(const std::string& name) const {
+  return path_ + "/" + name;
+}
+
 std::string TempFolder::AddFile(const std::string& name, const std::string& content) const {
   const std::string full = *this / name;
   WriteFile(full, content);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,8 +18,10 @@ std::map<std::string, std::string> Snapshot(const std::string& folder);
 void WriteFile(const std::string& path, const std::string& content);
 
 // A real folder of its own under the system's temporary folder (TMPDIR when
-// set), removed with everything in it. Names are raw bytes, as the program
-// holds them.
+// set on Linux), removed with everything in it. Names are as the program
+// holds them: raw bytes on Linux, UTF-8 on Windows, where every path is given
+// to the system in the long form, so that a name ending in "." or " " is
+// made, read and removed as itself.
 class TempFolder {
  public:
   TempFolder();
@@ -30,7 +33,7 @@ class TempFolder {
 
   // The folder's path with no link in it, as a program that lists it sees it.
   const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  std::string operator/(const std::string& name) const;
 
   // Adds a file (below a subfolder that exists when the name holds a "/")
   // and returns its path.
@@ -46,6 +49,15 @@ class TempFolder {
   std::vector<std::string> Names() const;
   // What the folder holds, as the free Snapshot() tells it.
   std::map<std::string, std::string> Snapshot() const { return testing::Snapshot(path_); }
+  // A path for std::filesystem: in the long form on Windows.
+  static std::filesystem::path Fs(const std::string& path);
+  // A relative path std::filesystem gives, as the program holds names, with
+  // "/" between the parts.
+  static std::string Relative(const std::filesystem::path& path);
+#ifdef _WIN32
+  // Sets an entry's attributes (FILE_ATTRIBUTE_HIDDEN, ...).
+  void SetAttributes(const std::string& name, unsigned long attributes) const;
+#endif
 
  private:
   std::string path_;

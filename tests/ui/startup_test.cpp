@@ -3,8 +3,12 @@
 #include "app/Startup.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -50,6 +54,16 @@ struct ShownBox {
   bool parentless;
 };
 
+#ifdef _WIN32
+// Whether the guard, the named mutex, is held. Windows does not tell by whom,
+// so these tests never run beside each other (their lock in CMake).
+bool HoldsGuard(qint64 /*pid*/) {
+  const HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, L"Kestrova");
+  if (mutex == nullptr) return false;
+  CloseHandle(mutex);
+  return true;
+}
+#else
 std::string LockFile() {
   return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).toStdString() +
          "/Kestrova.lock";
@@ -71,6 +85,8 @@ bool HoldsGuard(qint64 pid) {
   }
   return false;
 }
+
+#endif
 
 class Startup : public ::testing::Test {
  protected:
@@ -99,8 +115,17 @@ class Startup : public ::testing::Test {
   }
 
   void EndFirstCopy() {
+#ifdef _WIN32
+    // Windows asks a program to end by closing its windows, which on the
+    // offscreen platform it has none of.
+    first_copy_.kill();
+    ASSERT_TRUE(first_copy_.waitForFinished());
+    // The system lets go of the dead copy's mutex a moment later.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !HoldsGuard(0); }, 10000));
+#else
     first_copy_.terminate();
     ASSERT_TRUE(first_copy_.waitForFinished());
+#endif
   }
 
   TempFolder runtime_;
@@ -191,6 +216,8 @@ TEST_F(Startup, ANewCopyStartsAfterTheFirstHasEnded) {
   EXPECT_FALSE(HoldsGuard(QCoreApplication::applicationPid()));
 }
 
+#ifndef _WIN32
+// Without a display: Windows always has one.
 class VersionOption : public ::testing::TestWithParam<QStringList> {};
 
 TEST_P(VersionOption, PrintsTheVersionWithoutADisplay) {
@@ -214,6 +241,8 @@ INSTANTIATE_TEST_SUITE_P(Anywhere, VersionOption,
                          [](const auto& row) {
                            return row.index == 0 ? "Alone" : "AfterOtherOptions";
                          });
+
+#endif
 
 // The interface is Chinese and light whatever the desktop's locale and theme.
 TEST(PreparedApplication, SpeaksChineseInQtsOwnTextsAndKeepsTheLightPalette) {
@@ -240,6 +269,8 @@ TEST(PreparedApplication, SpeaksChineseInQtsOwnTextsAndKeepsTheLightPalette) {
   EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("org.example.kestrova"));
 }
 
+#ifndef _WIN32
+// Without a display and with POSIX paths: Linux only.
 // What the real program did, run without any display.
 struct Finished {
   int status = -1;
@@ -398,6 +429,8 @@ TEST(CommandLinePaths, ABadPathIsNamedWithItsReason) {
                        "FILE, not 2)\n"));
 }
 
+#endif
+
 // The program as started with a command line, in this process, with the
 // window's folder compared against the process's own current folder.
 class StartOnPath : public Startup {
@@ -501,6 +534,8 @@ TEST_F(StartOnPath, AFileOpensItsFolderWithItsExtensionTypedAndARunRenamesThere)
   EXPECT_EQ(folder_.Content("there/aaa-001.jpg"), "y.jpg");
 }
 
+#ifndef _WIN32
+// Names as raw bytes and POSIX reasons: Linux only.
 TEST_F(StartOnPath, AFolderNameThatIsNotUtf8OpensByItsBytes) {
   const std::string odd = folder_ / "\xb7\xe7\xbe\xb0";  // GBK bytes, not UTF-8
   std::filesystem::create_directory(odd);
@@ -542,6 +577,8 @@ TEST_F(StartOnPath, ABadPathIsShownInTheErrorDialogAndOpensNoWindow) {
     EXPECT_FALSE(HoldsGuard(QCoreApplication::applicationPid()));
   }
 }
+
+#endif
 
 }  // namespace
 }  // namespace kestrova::testing

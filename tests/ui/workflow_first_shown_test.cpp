@@ -39,7 +39,8 @@ TEST_F(WorkflowTest, CreationFillsTheReservedTableAndTheProgramFolder) {
   EXPECT_EQ(window_->reservedExtensions(),
             (std::vector<std::string>{"EXE", "COM", "SYS", "DLL", "OCX", "INI", "DRV", "SRG", "VXD",
                                       "DEP"}));
-  EXPECT_EQ(window_->startFolder(), QCoreApplication::applicationDirPath().toStdString());
+  EXPECT_EQ(window_->startFolder(),
+            QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString());
   EXPECT_NE(window_->startFolder(), root());
   EXPECT_TRUE(window_->selectedFiles().empty());
 }

@@ -49,8 +49,19 @@ using widgets::ProgressBar;
 inline const QString kEmptyExtensionLabel = QStringLiteral("该工作目录中含（*.）文件：0 个");
 inline const QString kConflictText =
     QStringLiteral("有重名错误 ! 不能更名 ! 请更改文件名标识符 ！");
+#ifdef _WIN32
+inline const QString kSlashRefusedText = QStringLiteral(
+    "文件名标识符中不能含有 “<”、“>”、“:”、“\"”、“/”、“\\”、“|”、“?”、“*”、控制字符或空字符 ! "
+    "不能更名 ! 请更改文件名标识符 ！");
+inline const QString kTrailingRefusedText =
+    QStringLiteral("新文件名不能以 “.” 或空格结尾 ! 不能更名 ! 请更改文件名标识符 ！");
+inline const QString kDeviceNameRefusedText = QStringLiteral(
+    "新文件名不能是设备名（CON、PRN、AUX、NUL、COM1 至 COM9、LPT1 至 LPT9）! 不能更名 ! "
+    "请更改文件名标识符 ！");
+#else
 inline const QString kSlashRefusedText =
     QStringLiteral("文件名标识符中不能含有 “/” 或空字符 ! 不能更名 ! 请更改文件名标识符 ！");
+#endif
 inline const QString kHiddenRefusedText =
     QStringLiteral("新文件名不能以 “.” 开头 ! 不能更名 ! 请更改文件名标识符 ！");
 inline const QString kFolderChangedText =
@@ -75,10 +86,13 @@ inline std::string ContentOf(const std::string& original_name) {
 // below) with their contents, and folders as "sub/" with no content.
 using Tree = std::map<std::string, std::string>;
 
-inline Tree ReadTree(const std::filesystem::path& root) {
+inline Tree ReadTree(const std::string& root) {
   Tree tree;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    const std::string relative = std::filesystem::relative(entry.path(), root).string();
+  // On Windows in the long form, so that every name is read as itself.
+  const std::filesystem::path base = TempFolder::Fs(root);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(base)) {
+    const std::string relative =
+        TempFolder::Relative(entry.path().native().substr(base.native().size() + 1));
     if (entry.is_directory()) {
       tree[relative + "/"] = "";
     } else {

@@ -103,6 +103,28 @@ const StopRow kStops[] = {
                 "a8.txt", "a9.txt", "b.txt"},
      .focus = "Edit4",
      .width_box_open = true},
+#ifdef _WIN32
+    // Names Windows refuses fail no longer file by file, in the system's English.
+    {.name = "identifier_with_a_question_mark",
+     .files = {"a.txt"},
+     .identifier = "a?b",
+     .message = kSlashRefusedText,
+     .bar = {2, 2},
+     .chosen = {"a.txt"}},
+    {.name = "device_name",
+     .files = {"a.txt", "b.txt"},
+     .identifier = "CON.",
+     .message = kDeviceNameRefusedText,
+     .bar = {0, 4},
+     .chosen = {"a.txt", "b.txt"}},
+    {.name = "device_name_at_the_second_file",
+     .files = {"a.txt", "b.txt"},
+     .identifier = "com",
+     .width = "1",
+     .message = kDeviceNameRefusedText,
+     .bar = {1, 4},
+     .chosen = {"a.txt", "b.txt"}},
+#endif
 };
 
 class StoppedRunTest : public WorkflowTest, public ::testing::WithParamInterface<StopRow> {};
@@ -153,20 +175,26 @@ TEST_P(StoppedRunTest, ShowsTheErrorRenamesNothingAndKeepsTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Workflow, StoppedRunTest, ::testing::ValuesIn(kStops), RowName());
 
-// The listed folder moved away and a link to another put in its place: the
+// The listed folder moved away and a link to another (on Windows another
+// folder) put in its place: the
 // run is refused, neither folder changes, and the window keeps its state.
 TEST_F(WorkflowTest, FolderSwappedSinceTheListingIsRefusedAndKeepsTheWindow) {
   AddFolder("work");
   AddFolder("other");
   for (const char* name : {"work/a.txt", "work/b.txt", "other/a.txt", "other/b.txt"}) AddFile(name);
   ASSERT_NO_FATAL_FAILURE(Open());
-  Tree1()->setDirectory(root() + "/work");
+  Tree1()->setDirectory(folder_ / "work");
   Type("Edit2", "txt");
   ASSERT_TRUE(Button("TestButton")->isEnabled());
   const QString label = Label3();
-  const fs::path work = fs::path(root()) / "work";
-  fs::rename(work, fs::path(root()) / "work-moved");
+  const fs::path work = TempFolder::Fs(folder_ / "work");
+  fs::rename(work, TempFolder::Fs(folder_ / "work-moved"));
+#ifdef _WIN32
+  // Windows users make no links: the other folder is moved in its place.
+  fs::rename(TempFolder::Fs(folder_ / "other"), work);
+#else
   fs::create_directory_symlink("other", work);
+#endif
   const Tree before = Disk();
 
   StartRun(Start::Click);
@@ -241,6 +269,33 @@ TEST_P(ConversionErrorTest, ReachesTheErrorDisplayAndRenamesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Workflow, ConversionErrorTest, ::testing::ValuesIn(kConversions),
                          RowName());
+
+#ifdef _WIN32
+// Windows strips a trailing space from a plain path, so a run on "a.txt "
+// renamed a.txt, which nobody chose. Such a new name is refused now, and the
+// look-alike beside it is renamed as itself.
+TEST_F(WorkflowTest, ANameEndingInASpaceIsRefusedAndItsLookAlikeRenamedExactly) {
+  AddFile("a.txt", "A");
+  AddFile("a.txt ", "B");
+  const Tree before = Disk();
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Type("Edit2", "txt ");
+  ASSERT_TRUE(Button("TestButton")->isEnabled());
+  StartRun(Start::Click);
+
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].text, kTrailingRefusedText);
+  EXPECT_EQ(Focus(), "Edit3");
+  auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->selectedText(), box->text());
+  EXPECT_EQ(Disk(), before);
+
+  Type("Edit2", "txt");
+  StartRun(Start::Click);
+  EXPECT_EQ(Disk(), (Tree{{"aaa-000.txt", "A"}, {"a.txt ", "B"}}));
+}
+#endif
 
 }  // namespace
 }  // namespace kestrova::testing

@@ -37,7 +37,7 @@ TEST_P(FolderChangeTest, ListsTheNewFolderAndEmptiesTheBox) {
   TypeText(Box("Edit2"), row.typed);
   Box("Edit3")->setFocus();
 
-  const std::string inner = root() + "/inner";
+  const std::string inner = folder_ / "inner";
   Tree1()->setDirectory(inner);
 
   EXPECT_EQ(Label3(), row.label);
@@ -122,6 +122,9 @@ TEST_F(WorkflowTest, OtherMouseButtonsInTheExtensionBoxListNothing) {
 
 // A typed extension once showed as markup in the count label.
 TEST_F(WorkflowTest, TheCountLabelShowsMarkupAsText) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names hold no \"<\" or \">\"";
+#endif
   AddFile("x.<b>");
   ASSERT_NO_FATAL_FAILURE(Open());
   Type("Edit2", "<b>");

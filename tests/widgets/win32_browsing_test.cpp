@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <QApplication>
 #include <string>
@@ -7,7 +8,7 @@
 
 #include "platform/name_text.h"
 #include "platform/paths.h"
-#include "support/win_temp_folder.h"
+#include "support/temp_folder.h"
 #include "tree_entries.h"
 #include "widgets/DirectoryListBox.h"
 #include "widgets/FileListBox.h"
@@ -15,7 +16,7 @@
 namespace kestrova::widgets {
 namespace {
 
-using kestrova::testing::WinTempFolder;
+using kestrova::testing::TempFolder;
 using ::testing::ElementsAre;
 
 const std::string kAlbum = "\xE7\x9B\xB8\xE5\x86\x8C";      // 相册
@@ -25,7 +26,7 @@ const std::string kPhoto = "\xE7\x85\xA7\xE7\x89\x87.jpg";  // 照片.jpg
 // down to the current one, then its subfolders, all with "\" paths and their
 // names shown as the system gives them.
 TEST(Win32FolderTreeTest, ShowsThePathFromTheDriveRootAndTheSubfolders) {
-  WinTempFolder root;
+  TempFolder root;
   root.AddFolder(kAlbum);
   root.AddFolder("b");
 
@@ -48,7 +49,7 @@ TEST(Win32FolderTreeTest, ShowsThePathFromTheDriveRootAndTheSubfolders) {
 }
 
 TEST(Win32FolderTreeTest, OpensAFolderGivenInAnyLetterCaseOnlyOnce) {
-  WinTempFolder root;
+  TempFolder root;
   DirectoryListBox tree;
   FileListBox files;
   tree.setFileList(&files);
@@ -65,7 +66,7 @@ TEST(Win32FolderTreeTest, OpensAFolderGivenInAnyLetterCaseOnlyOnce) {
 }
 
 TEST(Win32FileListTest, ListsChineseNamesAndLeavesHiddenAndSystemFilesOut) {
-  WinTempFolder root;
+  TempFolder root;
   root.AddFile(kPhoto);
   root.AddFile("a.txt");
   root.AddFile("hidden.txt");

@@ -1,7 +1,7 @@
 # Checks what kestrova.exe and its zip must carry for a Windows machine with
 # nothing installed. -DPROGRAM=<kestrova.exe> -DZIP=<the zip>
-file(STRINGS "${PROGRAM}" manifest REGEX "activeCodePage|dpiAwareness|Common-Controls")
-foreach(entry "UTF-8</activeCodePage>" "PerMonitorV2</dpiAwareness>"
+file(STRINGS "${PROGRAM}" manifest REGEX "activeCodePage|dpiAwareness|longPathAware|Common-Controls")
+foreach(entry "UTF-8</activeCodePage>" "PerMonitorV2</dpiAwareness>" "true</longPathAware>"
               "Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"")
   string(FIND "${manifest}" "${entry}" at)
   if(at EQUAL -1)

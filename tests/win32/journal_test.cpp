@@ -25,7 +25,7 @@
 #include "platform/renamer.h"
 #include "platform/win32/wide.h"
 #include "support/stopping_renamer.h"
-#include "support/win_temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace kestrova::platform {
 namespace {
@@ -33,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CutShort;
 using testing::StoppingRenamer;
-using testing::WinTempFolder;
+using testing::TempFolder;
 using Files = std::map<std::string, std::string>;
 
 const engine::RunRequest kRequest{
@@ -94,7 +94,7 @@ class Win32Journal : public ::testing::Test {
 
   Files Snapshot() const {
     Files files;
-    for (const auto& entry : fs::directory_iterator(WinTempFolder::Fs(folder_.path())))
+    for (const auto& entry : fs::directory_iterator(TempFolder::Fs(folder_.path())))
       files[win32::Narrow(entry.path().filename().native())] = ReadBytes(entry.path());
     return files;
   }
@@ -121,7 +121,7 @@ class Win32Journal : public ::testing::Test {
 
   std::vector<fs::path> JournalFiles() const {
     std::vector<fs::path> files;
-    const fs::path folder = WinTempFolder::Fs(JournalFolderPath());
+    const fs::path folder = TempFolder::Fs(JournalFolderPath());
     if (fs::exists(folder))
       for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
     std::sort(files.begin(), files.end());
@@ -143,8 +143,8 @@ class Win32Journal : public ::testing::Test {
     WriteBytes(file, bytes);
   }
 
-  WinTempFolder state_;
-  WinTempFolder folder_;
+  TempFolder state_;
+  TempFolder folder_;
 };
 
 TEST_F(Win32Journal, KeepsChineseNamesExactlyAndUndoesACompleteRun) {
@@ -354,8 +354,8 @@ TEST_F(Win32Journal, ReparsePointsAreNeverFollowed) {
 TEST_F(Win32Journal, AFolderThatIsGoneOrReplacedIsReported) {
   AddFiles(2);
   ASSERT_EQ(RunOnFolder().status, engine::RunStatus::Done);
-  const fs::path path = WinTempFolder::Fs(folder_.path());
-  const fs::path moved = WinTempFolder::Fs(state_ / "moved");
+  const fs::path path = TempFolder::Fs(folder_.path());
+  const fs::path moved = TempFolder::Fs(state_ / "moved");
   fs::rename(path, moved);
   UndoOffer offer = FindLastRun(folder_.path());
   EXPECT_EQ(offer.state, UndoOffer::State::Problem);

@@ -8,13 +8,13 @@
 
 #include "platform/collation.h"
 #include "platform/renamer.h"
-#include "support/win_temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace kestrova::platform {
 namespace {
 
+using testing::TempFolder;
 using ::testing::UnorderedElementsAre;
-using testing::WinTempFolder;
 
 const std::string kPhoto = "\xE7\x85\xA7\xE7\x89\x87.txt";                  // 照片.txt
 const std::string kSmile = "\xF0\x9F\x98\x80 smile.txt";                    // 😀 smile.txt
@@ -22,7 +22,7 @@ const std::string kAlbum = "\xE7\x9B\xB8\xE5\x86\x8C";                      // �
 const std::string kMixed = "\xE6\x97\xA5\xE8\xAE\xB0-\xF0\x9F\x93\x9D.md";  // 日记-📝.md
 
 TEST(Win32ListingTest, ChineseAndEmojiNamesComeBackAsUtf8) {
-  WinTempFolder folder;
+  TempFolder folder;
   folder.AddFile(kPhoto);
   folder.AddFile(kSmile);
   folder.AddFile(kMixed);
@@ -39,7 +39,7 @@ TEST(Win32ListingTest, ChineseAndEmojiNamesComeBackAsUtf8) {
 }
 
 TEST(Win32ListingTest, HiddenAndSystemEntriesAreLeftOutReadOnlyOnesStay) {
-  WinTempFolder folder;
+  TempFolder folder;
   folder.AddFile("shown.txt");
   folder.AddFile("hidden.txt");
   folder.SetAttributes("hidden.txt", FILE_ATTRIBUTE_HIDDEN);
@@ -60,7 +60,7 @@ TEST(Win32ListingTest, HiddenAndSystemEntriesAreLeftOutReadOnlyOnesStay) {
 }
 
 TEST(Win32ListingTest, AFolderThatCannotBeReadSaysWhy) {
-  WinTempFolder folder;
+  TempFolder folder;
   EXPECT_FALSE(ListFolder(folder / "absent").ok());
   EXPECT_FALSE(CanEnterFolder(folder / "absent"));
   folder.AddFile("file.txt");
@@ -70,7 +70,7 @@ TEST(Win32ListingTest, AFolderThatCannotBeReadSaysWhy) {
 
 // Listed, renamed and listed again: the names survive the whole way.
 TEST(Win32ListingTest, ChineseAndEmojiNamesSurviveARenameRoundTrip) {
-  WinTempFolder folder;
+  TempFolder folder;
   folder.AddFile(kPhoto, "photo");
   folder.AddFile(kSmile, "smile");
   const std::string new_photo = "\xE6\x96\xB0-000.txt";      // 新-000.txt

@@ -3,25 +3,29 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/listing.h"
+#include "platform/paths.h"
+#include "platform/win32/long_path.h"
 #include "platform/win32/renamer_seam.h"
 #include "platform/win32/wide.h"
-#include "support/win_temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace kestrova::platform {
 namespace {
 
 using engine::RenameError;
 using engine::RenameResult;
-using testing::WinTempFolder;
+using testing::TempFolder;
 
 class Win32RenamerTest : public ::testing::Test {
  protected:
-  WinTempFolder folder_;
+  TempFolder folder_;
   std::unique_ptr<engine::FolderRenamer> renamer_ =
       MakeNoReplaceRenamer(ListedFolder::Open(folder_.path()));
 };
@@ -45,7 +49,7 @@ TEST_F(Win32RenamerTest, NeverReplacesAFileOfThatNameInAnyLetterCase) {
   for (const Case& c :
        {Case{"b.txt", "b.txt"}, Case{"b.txt", "B.TXT"}, Case{"Photo.JPG", "photo.jpg"}}) {
     SCOPED_TRACE(c.target);
-    WinTempFolder folder;
+    TempFolder folder;
     folder.AddFile("a.txt", "mine");
     folder.AddFile(c.existing, "theirs");
 
@@ -84,17 +88,19 @@ TEST_F(Win32RenamerTest, AMissingFileIsReportedAsGone) {
   EXPECT_FALSE(folder_.Has("A-000.txt"));
 }
 
-// Another program holding the file open without letting it be deleted.
-TEST_F(Win32RenamerTest, AFileOpenElsewhereIsReportedAsRefused) {
+// Another program holding the file open without letting it be deleted: told
+// as in use, not as a lack of permission.
+TEST_F(Win32RenamerTest, AFileOpenElsewhereIsReportedAsInUse) {
   folder_.AddFile("open.txt", "busy");
-  const HANDLE open = CreateFileW(win32::Wide(folder_ / "open.txt").c_str(), GENERIC_READ,
+  const HANDLE open = CreateFileW(win32::LongPath(folder_ / "open.txt").c_str(), GENERIC_READ,
                                   FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(open, INVALID_HANDLE_VALUE);
 
   const RenameResult result = renamer_->Rename("open.txt", "A-000.txt");
   CloseHandle(open);
 
-  EXPECT_EQ(result.error, RenameError::PermissionDenied);
+  EXPECT_EQ(result.error, RenameError::InUse);
+  EXPECT_EQ(engine::ReasonText(result), "文件正被其他程序使用");
   EXPECT_EQ(folder_.Content("open.txt"), "busy");
 }
 
@@ -118,21 +124,39 @@ TEST(Win32RenameErrorsTest, SystemErrorsMapToTheReasonsShown) {
                         Case{ERROR_FILE_NOT_FOUND, RenameError::NotFound},
                         Case{ERROR_PATH_NOT_FOUND, RenameError::NotFound},
                         Case{ERROR_ACCESS_DENIED, RenameError::PermissionDenied},
-                        Case{ERROR_SHARING_VIOLATION, RenameError::PermissionDenied},
+                        Case{ERROR_PRIVILEGE_NOT_HELD, RenameError::PermissionDenied},
+                        Case{ERROR_SHARING_VIOLATION, RenameError::InUse},
+                        Case{ERROR_LOCK_VIOLATION, RenameError::InUse},
+                        Case{ERROR_USER_MAPPED_FILE, RenameError::InUse},
+                        Case{ERROR_WRITE_PROTECT, RenameError::ReadOnly},
+                        Case{ERROR_DISK_FULL, RenameError::NoSpace},
+                        Case{ERROR_HANDLE_DISK_FULL, RenameError::NoSpace},
                         Case{ERROR_FILENAME_EXCED_RANGE, RenameError::NameTooLong},
-                        Case{ERROR_DISK_FULL, RenameError::Other}}) {
+                        Case{ERROR_INVALID_NAME, RenameError::InvalidName},
+                        Case{ERROR_BAD_PATHNAME, RenameError::InvalidName},
+                        Case{ERROR_DIRECTORY, RenameError::InvalidName},
+                        Case{ERROR_BAD_DEVICE, RenameError::InvalidName}}) {
     SCOPED_TRACE(c.error);
-    EXPECT_EQ(win32::ResultFromError(c.error).error, c.reason);
+    const RenameResult result = win32::ResultFromError(c.error);
+    EXPECT_EQ(result.error, c.reason);
+    // Told in Chinese, whatever language the system speaks (Wine: English).
+    const std::string reason = engine::ReasonText(result);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(std::ranges::count_if(reason,
+                                    [](char b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; }),
+              0)
+        << reason;
   }
-  // Any other error carries the system's own words.
-  const RenameResult other = win32::ResultFromError(ERROR_DISK_FULL);
+  // Only an error of no other kind carries the system's own words.
+  const RenameResult other = win32::ResultFromError(ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(other.error, RenameError::Other);
   EXPECT_FALSE(other.system_message.empty());
   EXPECT_NE(other.system_message.back(), '\n');
 }
 
 // A failure of the system's call is reported, whatever it is.
 TEST(Win32RenameSeamTest, TheCallsErrorReachesTheRun) {
-  WinTempFolder folder;
+  TempFolder folder;
   folder.AddFile("a.txt", "mine");
   win32::RenameCalls calls{.move_file = [](LPCWSTR, LPCWSTR, DWORD) -> BOOL {
     SetLastError(ERROR_WRITE_PROTECT);
@@ -140,30 +164,100 @@ TEST(Win32RenameSeamTest, TheCallsErrorReachesTheRun) {
   }};
   const auto renamer = win32::MakeNoReplaceRenamer(ListedFolder::Open(folder.path()), calls);
 
-  EXPECT_EQ(renamer->Rename("a.txt", "b.txt").error, RenameError::PermissionDenied);
+  EXPECT_EQ(renamer->Rename("a.txt", "b.txt").error, RenameError::ReadOnly);
   EXPECT_EQ(folder.Content("a.txt"), "mine");
 }
 
 // The run renames only in the folder that was listed: one moved away and
 // replaced by another of the same path is noticed.
-TEST(Win32ListedFolderTest, AFolderReplacedAtItsPathIsNoticed) {
-  WinTempFolder root;
-  root.AddFolder("work");
-  const auto listed = ListedFolder::Open(root / "work");
-  ASSERT_TRUE(listed->ok());
-  EXPECT_TRUE(listed->IsStillAtItsPath());
+// Windows strips a trailing dot or space from a plain path, so "a.txt " there
+// named a.txt: the file that was chosen is the file renamed, and no other.
+TEST(Win32RenamerNamesTest, ANameEndingInADotOrSpaceIsRenamedAsItself) {
+  struct Case {
+    const char* name;
+    std::string chosen;
+    std::string look_alike;  // "" when there is none
+  };
+  for (const Case& c : {Case{"space", "a.txt ", "a.txt"}, Case{"dot", "b.txt.", "b.txt"},
+                        Case{"dot alone", "c.txt.", ""}, Case{"spaces and dots", "d. .", "d"},
+                        Case{"look-alike chosen", "e.txt", "e.txt "}}) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    folder.AddFile(c.chosen, "chosen");
+    if (!c.look_alike.empty()) folder.AddFile(c.look_alike, "other");
+    ASSERT_TRUE(folder.Has(c.chosen));
 
-  ASSERT_TRUE(
-      MoveFileExW(win32::Wide(root / "work").c_str(), win32::Wide(root / "moved").c_str(), 0))
-      << GetLastError();
-  EXPECT_FALSE(listed->IsStillAtItsPath());
+    EXPECT_TRUE(MakeNoReplaceRenamer(ListedFolder::Open(folder.path()))
+                    ->Rename(c.chosen, "A-000.txt")
+                    .ok());
+
+    std::map<std::string, std::string> expected{{"A-000.txt", "file:chosen"}};
+    if (!c.look_alike.empty()) expected[c.look_alike] = "file:other";
+    EXPECT_EQ(folder.Snapshot(), expected);
+  }
+}
+
+// Far below the system's temporary folder, past the 260 characters a plain
+// path may hold.
+TEST(Win32RenamerNamesTest, PathsLongerThanTheOldLimitWork) {
+  TempFolder root;
+  std::string deep;
+  for (int i = 0; i < 12; ++i) deep += (i ? "/" : "") + std::string(30, char('a' + i));
+  const std::string folder = root.AddFolder(deep);
+  ASSERT_GT(folder.size(), 300u);
+  testing::WriteFile(platform::JoinPath(folder, "a.txt"), "a");
+
+  const auto listed = ListedFolder::Open(folder);
+  ASSERT_TRUE(listed->ok()) << listed->error();
+  EXPECT_EQ(ListFolder(*listed).listing.files, std::vector<std::string>{"a.txt"});
+  EXPECT_TRUE(MakeNoReplaceRenamer(listed)->Rename("a.txt", "A-000.txt").ok());
+  EXPECT_EQ(testing::Snapshot(folder),
+            (std::map<std::string, std::string>{{"A-000.txt", "file:a"}}));
+}
+
+// Windows renames by path, so the folder of a run is held without sharing its
+// delete: nobody can move, rename or remove it while files are renamed in it.
+TEST(Win32ListedFolderTest, TheHeldFolderCannotBeMovedOrRemoved) {
+  TempFolder root;
   root.AddFolder("work");
-  EXPECT_FALSE(listed->IsStillAtItsPath());
-  EXPECT_FALSE(MakeNoReplaceRenamer(listed)->IsStillAtItsPath());
+  root.AddFile("work/a.txt", "a");
+  {
+    const auto held = ListedFolder::Open(root / "work");
+    ASSERT_TRUE(held->ok());
+
+    EXPECT_FALSE(MoveFileExW(win32::LongPath(root / "work").c_str(),
+                             win32::LongPath(root / "moved").c_str(), 0));
+    EXPECT_FALSE(RemoveDirectoryW(win32::LongPath(root / "work").c_str()));
+    EXPECT_TRUE(held->IsStillAtItsPath());
+    // Its files are renamed as before.
+    EXPECT_TRUE(MakeNoReplaceRenamer(held)->Rename("a.txt", "A-000.txt").ok());
+  }
+  // Let go, it moves.
+  EXPECT_TRUE(MoveFileExW(win32::LongPath(root / "work").c_str(),
+                          win32::LongPath(root / "moved").c_str(), 0))
+      << GetLastError();
+  EXPECT_EQ(testing::Snapshot(root / "moved"),
+            (std::map<std::string, std::string>{{"A-000.txt", "file:a"}}));
+}
+
+TEST(Win32ListedFolderTest, AFolderReplacedAtItsPathIsNoticed) {
+  TempFolder root;
+  root.AddFolder("work");
+  // Between the listing and the run only the identity is kept.
+  const auto listed = ListedFolder::Open(root / "work")->Identity();
+  EXPECT_TRUE(listed->Reopen()->IsStillAtItsPath());
+
+  ASSERT_TRUE(MoveFileExW(win32::LongPath(root / "work").c_str(),
+                          win32::LongPath(root / "moved").c_str(), 0))
+      << GetLastError();
+  EXPECT_FALSE(listed->Reopen()->IsStillAtItsPath());
+  root.AddFolder("work");
+  EXPECT_FALSE(listed->Reopen()->IsStillAtItsPath());
+  EXPECT_FALSE(MakeNoReplaceRenamer(listed->Reopen())->IsStillAtItsPath());
 }
 
 TEST(Win32ListedFolderTest, AFolderThatIsNotThereIsNotOpen) {
-  WinTempFolder root;
+  TempFolder root;
   const auto listed = ListedFolder::Open(root / "absent");
   EXPECT_FALSE(listed->ok());
   EXPECT_FALSE(listed->IsStillAtItsPath());

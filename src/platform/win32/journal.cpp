@@ -14,6 +14,7 @@
 #include "platform/journal_common.h"
 #include "platform/paths.h"
 #include "platform/renamer.h"
+#include "platform/win32/long_path.h"
 #include "platform/win32/renamer_seam.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide.h"
@@ -24,6 +25,7 @@ namespace {
 using journal::kHeaderReadLimit;
 using journal::Quoted;
 using journal::Refused;
+using win32::LongPath;
 using win32::Narrow;
 using win32::UniqueHandle;
 using win32::Wide;
@@ -49,7 +51,7 @@ bool IsNotFound(DWORD error) {
 
 // The entry itself, never what a reparse point (a link, a junction) leads to.
 UniqueHandle OpenEntry(const std::string& path, DWORD access, DWORD share) {
-  return UniqueHandle(CreateFileW(Wide(path).c_str(), access, share, nullptr, OPEN_EXISTING,
+  return UniqueHandle(CreateFileW(LongPath(path).c_str(), access, share, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
                                   nullptr));
 }
@@ -108,7 +110,7 @@ StateFolder OpenStateFolder(bool create) {
   const std::string ours = JoinPath(base, "Kestrova");
   folder.path = JoinPath(ours, "journal");
   for (const std::string& part : {ours, folder.path}) {
-    if (create && !CreateDirectoryW(Wide(part).c_str(), nullptr) &&
+    if (create && !CreateDirectoryW(LongPath(part).c_str(), nullptr) &&
         GetLastError() != ERROR_ALREADY_EXISTS) {
       folder.problem = Quoted(part) + "：" + SystemReason(GetLastError());
       return folder;
@@ -144,7 +146,7 @@ std::vector<std::string> RunFiles(const StateFolder& state) {
   std::vector<std::string> names;
   WIN32_FIND_DATAW data{};
   const HANDLE find =
-      FindFirstFileExW(Wide(state.FilePath("run-*.journal")).c_str(), FindExInfoBasic, &data,
+      FindFirstFileExW(LongPath(state.FilePath("run-*.journal")).c_str(), FindExInfoBasic, &data,
                        FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (find == INVALID_HANDLE_VALUE) return names;
   do {
@@ -263,7 +265,7 @@ void RemoveIfEmpty(const StateFolder& state, const std::string& name) {
     };
     if (ticks(written) + 60ull * 10'000'000 > ticks(now_file)) return;
   }
-  DeleteFileW(Wide(state.FilePath(name)).c_str());
+  DeleteFileW(LongPath(state.FilePath(name)).c_str());
 }
 
 // The folder's names exactly as listed. Letter case does not tell two names
@@ -275,8 +277,9 @@ class ExactNames final : public engine::FolderView {
 
   void Read(journal::Pacer& pacer) {
     WIN32_FIND_DATAW data{};
-    const HANDLE find = FindFirstFileExW(Wide(JoinPath(path_, "*")).c_str(), FindExInfoBasic, &data,
-                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    const HANDLE find =
+        FindFirstFileExW(LongPath(JoinPath(path_, "*")).c_str(), FindExInfoBasic, &data,
+                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (find == INVALID_HANDLE_VALUE) return;
     do {
       pacer.Step();
@@ -322,7 +325,7 @@ class Win32RunFolder final : public journal::RunFolder {
     return names;
   }
   engine::RenameResult RemoveName(const std::string& name) override {
-    return DeleteFileW(Wide(JoinPath(folder_->path(), name)).c_str())
+    return DeleteFileW(LongPath(JoinPath(folder_->path(), name)).c_str())
                ? engine::RenameResult{}
                : win32::ResultFromError(GetLastError());
   }
@@ -372,7 +375,7 @@ class Win32Store final : public journal::JournalStore {
   std::unique_ptr<journal::RunFile> CreateRunFile(const std::string& name,
                                                   std::string& problem) override {
     // Never through a link, never over a file that is there.
-    UniqueHandle file(CreateFileW(Wide(state_.FilePath(name)).c_str(), GENERIC_WRITE,
+    UniqueHandle file(CreateFileW(LongPath(state_.FilePath(name)).c_str(), GENERIC_WRITE,
                                   FILE_SHARE_READ, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file) {
@@ -385,7 +388,7 @@ class Win32Store final : public journal::JournalStore {
   // A file's name is on the disk once the file is flushed.
   std::string FlushFolder() override { return {}; }
   void Remove(const std::string& name) override {
-    DeleteFileW(Wide(state_.FilePath(name)).c_str());
+    DeleteFileW(LongPath(state_.FilePath(name)).c_str());
   }
   std::string FilePath(const std::string& name) const override { return state_.FilePath(name); }
   std::vector<std::string> RunFiles() override { return platform::RunFiles(state_); }
@@ -456,7 +459,7 @@ std::unique_ptr<engine::RunJournal> MakeRunJournal(std::shared_ptr<const ListedF
 
 UndoOffer FindLastRun(const std::string& folder, const KeepAlive& keep_alive, Planning planning) {
   UndoOffer none;
-  const DWORD attributes = GetFileAttributesW(Wide(folder).c_str());
+  const DWORD attributes = GetFileAttributesW(LongPath(folder).c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES || !IsNotFound(GetLastError());
   StateFolder state = OpenStateFolder(false);
   if (state.absent || !state.ok()) {

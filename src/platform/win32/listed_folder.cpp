@@ -2,18 +2,28 @@
 
 #include <windows.h>
 
+#include "platform/win32/long_path.h"
 #include "platform/win32/unique_handle.h"
-#include "platform/win32/wide.h"
 
 namespace kestrova::platform {
 namespace {
 
-// A folder opened for its identity only: no access asked for, every kind of
-// sharing allowed, so holding it stops nobody from working in the folder.
-win32::UniqueHandle OpenFolder(const std::string& path) {
+// The folder held while it is listed and renamed in. Its delete is not
+// shared, so Windows refuses to move, rename or delete it meanwhile; reading
+// and writing are, so files in it can still be opened and renamed. (A handle
+// that asks for no access at all would not count: its sharing is not checked.)
+win32::UniqueHandle HoldFolder(const std::string& path) {
+  return win32::UniqueHandle(CreateFileW(win32::LongPath(path).c_str(), FILE_LIST_DIRECTORY,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+// The folder at a path, opened for its identity only: no access asked for,
+// every kind of sharing allowed.
+win32::UniqueHandle OpenForIdentity(const std::string& path) {
   return win32::UniqueHandle(CreateFileW(
-      win32::Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+      win32::LongPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
 bool ReadIdentity(HANDLE handle, DWORD& serial, unsigned long long& index) {
@@ -33,7 +43,7 @@ bool ReadIdentity(HANDLE handle, DWORD& serial, unsigned long long& index) {
 std::shared_ptr<const ListedFolder> ListedFolder::Open(const std::string& path) {
   std::shared_ptr<ListedFolder> folder(new ListedFolder);
   folder->path_ = path;
-  win32::UniqueHandle handle = OpenFolder(path);
+  win32::UniqueHandle handle = HoldFolder(path);
   DWORD serial = 0;
   unsigned long long index = 0;
   if (!handle || !ReadIdentity(handle.get(), serial, index)) {
@@ -78,7 +88,7 @@ bool ListedFolder::IsStillAtItsPath() const {
     unsigned long long index = 0;
     return ReadIdentity(handle, serial, index) && serial == volume_serial_ && index == file_index_;
   };
-  const win32::UniqueHandle now = OpenFolder(path_);
+  const win32::UniqueHandle now = OpenForIdentity(path_);
   return listed(static_cast<HANDLE>(handle_)) && now && listed(now.get());
 }
 

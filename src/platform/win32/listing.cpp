@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/paths.h"
+#include "platform/win32/long_path.h"
 #include "platform/win32/wide.h"
 
 namespace kestrova::platform {
@@ -18,7 +19,7 @@ constexpr DWORD kLeftOut = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 ListingResult Read(const std::string& folder, bool with_files) {
   ListingResult result;
   WIN32_FIND_DATAW entry{};
-  const std::wstring pattern = win32::Wide(JoinPath(folder, "*"));
+  const std::wstring pattern = win32::LongPath(JoinPath(folder, "*"));
   HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
                                  nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (find == INVALID_HANDLE_VALUE) {
@@ -61,12 +62,12 @@ ListingResult ListFolder(const ListedFolder& folder) {
 }
 
 bool CanEnterFolder(const std::string& folder) {
-  const DWORD attributes = GetFileAttributesW(win32::Wide(folder).c_str());
+  const DWORD attributes = GetFileAttributesW(win32::LongPath(folder).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     return false;
   }
   WIN32_FIND_DATAW entry{};
-  const std::wstring pattern = win32::Wide(JoinPath(folder, "*"));
+  const std::wstring pattern = win32::LongPath(JoinPath(folder, "*"));
   HANDLE find =
       FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;

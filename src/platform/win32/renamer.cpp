@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/paths.h"
+#include "platform/win32/long_path.h"
 #include "platform/win32/renamer_seam.h"
 #include "platform/win32/wide.h"
 
@@ -17,6 +18,8 @@ using engine::RenameResult;
 
 // A separator or a drive's colon would reach outside the folder, and a NUL
 // would cut the name short.
+constexpr std::size_t kMaxNameLength = 255;  // UTF-16 code units
+
 bool IsPlainName(const std::string& name) {
   return !name.empty() && name.find_first_of(std::string_view("\\/:\0", 4)) == std::string::npos;
 }
@@ -54,8 +57,12 @@ class NoReplaceRenamer final : public engine::FolderRenamer {
     if (!folder_ || !folder_->ok()) {
       return ResultFromError(folder_ ? DWORD(folder_->error()) : ERROR_INVALID_HANDLE);
     }
-    const std::wstring from = Wide(JoinPath(folder_->path(), old_name));
-    const std::wstring to = Wide(JoinPath(folder_->path(), new_name));
+    // In the long form each name is taken as it is: "a.txt " is not "a.txt".
+    // No Windows file system holds a name longer than this; in the long form
+    // the system no longer checks it for us (Wine then cuts such a name short).
+    if (Wide(new_name).size() > kMaxNameLength) return {RenameError::NameTooLong, {}};
+    const std::wstring from = LongPath(JoinPath(folder_->path(), old_name));
+    const std::wstring to = LongPath(JoinPath(folder_->path(), new_name));
     // No MOVEFILE_REPLACE_EXISTING: a name that exists is never taken, and
     // without MOVEFILE_COPY_ALLOWED a file never leaves its volume.
     if (calls_.move_file(from.c_str(), to.c_str(), 0)) return {};
@@ -89,13 +96,28 @@ RenameResult ResultFromError(DWORD error) {
     case ERROR_PATH_NOT_FOUND:
       return {RenameError::NotFound, {}};
     case ERROR_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD:
+      return {RenameError::PermissionDenied, {}};
+    // Another program holds the file open without sharing its delete, or a
+    // part of it locked.
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+      return {RenameError::InUse, {}};
     case ERROR_WRITE_PROTECT:
-      return {RenameError::PermissionDenied, {}};
+      return {RenameError::ReadOnly, {}};
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return {RenameError::NoSpace, {}};
     case ERROR_FILENAME_EXCED_RANGE:
     case ERROR_BUFFER_OVERFLOW:
       return {RenameError::NameTooLong, {}};
+    // A character or a name this file system does not take (FAT, a network share).
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+    case ERROR_BAD_DEVICE:
+      return {RenameError::InvalidName, {}};
     default:
       return {RenameError::Other, SystemMessage(error)};
   }

@@ -1,0 +1,218 @@
+"""The Windows build on a real X server under a window manager, run by Wine
+and driven by real keys and clicks: the zip's kestrova.exe as a user starts it.
+Wine has no accessibility bridge, so what the Linux lane reads from the
+accessibility tree is read here from the folder, the window titles and the
+pixels. The cases share one Wine prefix (WINEPREFIX), so they take turns:
+its session holds one "Kestrova" mutex.
+
+    KESTROVA_WIN_PROGRAM=.../kestrova.exe WINEPREFIX=... python3 tests/display/wine_desktop_test.py
+"""
+
+import os
+import time
+import unittest
+
+from desktop import Desktop, wait_until
+
+MAIN = "Kestrova V1.1"
+HELP = "帮助说明"
+ERROR = "Error"
+FILES = ["a.txt", "b.txt", "c.txt"]
+RENAMED = ["aaa-000.txt", "aaa-001.txt", "aaa-002.txt"]
+
+
+class WineDesktop(Desktop):
+    """The Linux lane's desktop, with the program started by Wine."""
+
+    window_class = "kestrova.exe"
+    # Wine starts a program slowly while the suite runs beside it.
+    start_timeout = 40
+
+    def __init__(self, files=()):
+        super().__init__(files)
+        self.program = os.environ["KESTROVA_WIN_PROGRAM"]
+
+    def command(self):
+        return ["wine", self.program]
+
+    def _program_env(self):
+        env = dict(self.env)
+        # Qt for Windows draws through Wine, not through an X platform of its own.
+        for name in ("QT_QPA_PLATFORM", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON"):
+            env.pop(name, None)
+        # The zip's program needs nothing else: no WINEPATH to the build's Qt.
+        env.pop("WINEPATH", None)
+        for name in ("WINEPREFIX", "WINEDLLOVERRIDES"):
+            if name in os.environ:
+                env[name] = os.environ[name]
+        env["WINEDEBUG"] = "-all"
+        # Wine carries names to the disk in this locale's encoding.
+        env["LANG"] = "C.UTF-8"
+        return env
+
+
+
+class WineDesktopTest(unittest.TestCase):
+    @staticmethod
+    def contents(desk):
+        return {p.name: p.read_bytes() for p in desk.folder.iterdir()}
+
+    @staticmethod
+    def back_to_main(desk):
+        wait_until(lambda: desk.active_title() == MAIN, "the main window back")
+
+    def assert_names_stay(self, desk, names):
+        # Nothing must happen; give a run the time it would take to show.
+        time.sleep(0.5)
+        self.assertEqual(desk.names(), sorted(names))
+
+    def test_a_run_by_keys_renames_chinese_names(self):
+        names = ["照片一.txt", "照片二.txt", "旅行-😀.txt", "说明.md"]
+        with WineDesktop(names) as desk:
+            before = self.contents(desk)
+            desk.type("txt")
+            desk.keys("Escape")
+            wait_until(lambda: sum(n.startswith("aaa-") for n in desk.names()) == 3,
+                       "the three renames")
+            after = self.contents(desk)
+            self.assertEqual(sorted(after),
+                             ["aaa-000.txt", "aaa-001.txt", "aaa-002.txt", "说明.md"])
+            # Each file kept what it held.
+            self.assertEqual(sorted(after.values()), sorted(before.values()))
+
+    def refuse(self, desk, identifier=None, typed="txt"):
+        """Types the settings, starts the run, answers the error box, and
+        checks that nothing on the disk changed."""
+        before = self.contents(desk)
+        desk.type(typed)
+        if identifier is not None:
+            desk.keys("Tab")  # to the identifier box, its text selected
+            desk.type(identifier)
+        desk.keys("Escape")
+        desk.window(ERROR)
+        wait_until(lambda: desk.active_title() == ERROR, "the error box's focus")
+        desk.keys("Return")
+        self.back_to_main(desk)
+        self.assertEqual(self.contents(desk), before)
+
+    def test_each_name_windows_refuses_is_refused_with_the_identifier_to_change(self):
+        for what, identifier in (("a character Windows refuses", "a?b"),
+                                 ("a control character", "a\tb"),
+                                 ("a device's name", "CON.")):
+            if "\t" in identifier:
+                continue  # a typed Tab moves the focus; the offscreen suite pastes it
+            with self.subTest(what), WineDesktop(FILES) as desk:
+                self.refuse(desk, identifier=identifier)
+                # The focus is in the identifier box with its text selected:
+                # what is typed replaces it.
+                desk.type("B-")
+                desk.keys("Escape")
+                desk.wait_for_names(["B-000.txt", "B-001.txt", "B-002.txt"])
+
+    def test_a_name_ending_in_a_space_is_refused_and_its_look_alike_renamed_exactly(self):
+        with WineDesktop(["a.txt", "a.txt "]) as desk:
+            before = self.contents(desk)
+            self.refuse(desk, typed="txt ")
+            # Back from the identifier box to the extension box, its text selected.
+            desk.keys("shift+Tab")
+            desk.type("txt")
+            desk.keys("Escape")
+            wait_until(lambda: "aaa-000.txt" in desk.names(), "the rename")
+            self.assertEqual(self.contents(desk),
+                             {"aaa-000.txt": before["a.txt"], "a.txt ": before["a.txt "]})
+
+    def test_esc_in_the_open_drive_list_only_closes_it(self):
+        with WineDesktop(FILES) as desk:
+            desk.type("txt")
+            # From the extension box on to the drive list: the identifier box,
+            # the radio pair, two check boxes, the folder box, the drive list.
+            desk.keys(*["Tab"] * 6)
+            windows = len(desk.windows())
+            desk.keys("alt+Down")
+            wait_until(lambda: len(desk.windows()) > windows, "the drive list to open")
+            desk.keys("Escape")
+            wait_until(lambda: len(desk.windows()) == windows, "the drive list to close")
+            self.assert_names_stay(desk, FILES)
+            # With no list open the same Esc starts the run.
+            desk.keys("Escape")
+            desk.wait_for_names(RENAMED)
+
+    def test_help_is_modal_keeps_the_main_window_as_it_looks_and_gives_the_focus_back(self):
+        with WineDesktop(FILES) as desk:
+            mx, my, mw, mh = desk.geometry(desk.main)
+            before = desk.screenshot(desk.main)
+            desk.keys("Escape")  # the start button is disabled: Esc opens help
+            help_window = desk.window(HELP)
+            wait_until(lambda: desk.active_title() == HELP, "help to take the focus")
+            hx, hy, hw, hh = desk.geometry(help_window)
+            after = desk.screenshot(desk.main)
+
+            def hidden(x, y):
+                # The extension box's caret and frame go with the focus; help
+                # and its frame cover the rest.
+                in_box = 344 + 120 <= x < 344 + 245 and 32 + 20 <= y < 32 + 58
+                under_help = hx - 10 <= mx + x < hx + hw + 10 and hy - 40 <= my + y < hy + hh + 10
+                return in_box or under_help
+
+            changed = [(x, y) for y in range(0, mh, 2) for x in range(0, mw, 2)
+                       if not hidden(x, y) and before.getpixel((x, y)) != after.getpixel((x, y))]
+            self.assertEqual(changed, [], "the main window changed its look under help")
+            # Keys sent to the main window do nothing while help is open.
+            desk.click(mw - 40, 80)
+            wait_until(lambda: desk.active_title() == HELP, "help to keep the focus")
+            desk.keys("alt+F4")
+            self.back_to_main(desk)
+            desk.type("txt")
+            desk.keys("Escape")
+            desk.wait_for_names(RENAMED)
+
+    def test_ctrl_z_undoes_the_last_run(self):
+        with WineDesktop(FILES) as desk:
+            desk.type("txt")
+            desk.keys("Escape")
+            desk.wait_for_names(RENAMED)
+            desk.settle()
+            desk.keys("ctrl+z")
+            desk.window("Kestrova")
+            desk.keys("Return")
+            desk.wait_for_names(FILES)
+            self.back_to_main(desk)
+
+    def test_a_second_copy_warns_and_ends(self):
+        with WineDesktop(FILES) as desk:
+            second = desk.start_program()
+            desk.window("警告!")
+            wait_until(lambda: desk.active_title() == "警告!", "the warning's focus")
+            desk.keys("Return")
+            wait_until(lambda: second.poll() is not None, "the second copy to end")
+            self.assertEqual(second.returncode, 0)
+            self.assertIsNone(desk.app.poll(), "the first copy ended")
+            self.assertIn(desk.main, desk.windows())
+
+    def test_every_line_of_the_help_text_shows(self):
+        with WineDesktop() as desk:
+            desk.keys("Escape")
+            help_window = desk.window(HELP)
+            wait_until(lambda: desk.active_title() == HELP, "help to take the focus")
+            desk.settle()
+            picture = desk.screenshot(help_window)
+            # The text box: 443 x 241 at the window's top left, money green.
+            # The last line, "2003-3-29", is the only one with all its ink
+            # right of the middle.
+            def ink(y, xs):
+                return any(luminance(picture.getpixel((x, y))) < 150 for x in xs)
+
+            rows = [y for y in range(0, 241) if ink(y, range(221, 436))
+                    and not ink(y, range(4, 221))]
+            last = [y for y in rows if y > 150]
+            self.assertGreaterEqual(len(last), 5, f"the last line is cut: ink at rows {last}")
+            self.assertLess(last[-1], 239, "the last line touches the box's edge")
+
+
+def luminance(pixel):
+    r, g, b = pixel[:3]
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+if __name__ == "__main__":
+    unittest.main()
