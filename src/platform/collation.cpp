@@ -49,7 +49,9 @@ using AsciiRanks = std::array<std::uint8_t, 128>;
 // character has one collation element or none, and only its primary weight
 // counts when case is ignored; so pure ASCII names order as the strings of
 // their characters' ranks. The ranks (0 for an ignorable character), or none
-// when the locale tailors ASCII (Danish "aa", Czech "ch", ...).
+// when the locale tailors ASCII (Danish "aa", Czech "ch", ...). A tailored
+// sequence that holds a character beyond ASCII (Chinese "A" with a combining
+// tone mark) never occurs in an ASCII name.
 std::optional<AsciiRanks> RanksOfAscii(const UCollator* collator) {
   UErrorCode status = U_ZERO_ERROR;
   USet* tailored = ucol_getTailoredSet(collator, &status);
@@ -68,7 +70,7 @@ std::optional<AsciiRanks> RanksOfAscii(const UCollator* collator) {
     else
       touches_ascii =
           length > std::int32_t(text.size()) ||
-          std::any_of(text.begin(), text.begin() + length, [](UChar c) { return c < 0x80; });
+          std::all_of(text.begin(), text.begin() + length, [](UChar c) { return c < 0x80; });
   }
   uset_close(tailored);
   if (touches_ascii) return std::nullopt;

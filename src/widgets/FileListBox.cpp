@@ -127,7 +127,7 @@ std::span<const std::string> FileListBox::names() {
 
 engine::NameList FileListBox::listedNames() {
   const std::span<const std::string> listed = names();
-  return {listed, extension_starts_};
+  return {listed, extension_keys_};
 }
 
 void FileListBox::reread() {
@@ -152,7 +152,7 @@ void FileListBox::setShowGlyphs(bool on) {
 void FileListBox::read(const std::function<void()>& between_steps) {
   // The last reading's names go first, so that a large folder is never held twice.
   model_->setNames({});
-  extension_starts_ = {};
+  extension_keys_ = {};
   const auto listed = platform::ListedFolder::Open(directory_);
   platform::ListingResult result = platform::ListFolder(*listed);
   folder_ = listed->Identity();
@@ -166,8 +166,8 @@ void FileListBox::read(const std::function<void()>& between_steps) {
     if (between_steps) between_steps();
   }
   read_ = true;
-  extension_starts_.reserve(names.size());
-  for (const std::string& name : names) extension_starts_.push_back(engine::ExtensionStart(name));
+  extension_keys_.reserve(names.size());
+  for (const std::string& name : names) extension_keys_.push_back(engine::ExtensionKeyOf(name));
   model_->setNames(std::move(names));
   // Marks the current index as set, so that taking the focus does not make the
   // first row current, and leaves nothing selected.

@@ -36,7 +36,7 @@ class FileListBox : public QListView {
 
   // The names in display order, raw bytes. The first request reads the folder.
   std::span<const std::string> names();
-  // The same names with where each one's extension part begins.
+  // The same names with the key of each one's extension part.
   engine::NameList listedNames();
   bool hasBeenRead() const { return read_; }
   // The folder of the last reading, closed, null before the first: a run
@@ -85,7 +85,7 @@ class FileListBox : public QListView {
   void afterInput();
 
   FileNameModel* model_;
-  std::vector<std::uint32_t> extension_starts_;
+  std::vector<engine::ExtensionKey> extension_keys_;
   std::string directory_;
   std::shared_ptr<const platform::ListedFolder> folder_;
   bool read_ = false;
