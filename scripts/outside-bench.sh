@@ -5,7 +5,9 @@
 # bare renameat2(RENAME_NOREPLACE) loop over the same names, timed by the same
 # poller, rounds alternating window and loop. Also the key to the window's
 # rest (the re-read included), the start-up until the window first rests
-# against `LC_ALL=C ls` of the folder, and the window's peak memory.
+# against `LC_ALL=C ls` of the folder, the window's peak memory, and (where
+# perf can count the kernel's lock tracepoint) the waits of the window for a
+# lock taken for writing, the folder's, in one more run that is not timed.
 #
 #   scripts/outside-bench.sh BUILD_DIR [RESULTS_FILE]
 #
@@ -15,7 +17,8 @@
 #   KESTROVA_OUTSIDE_REPEATS  rounds, medians taken     (default 5)
 #   KESTROVA_OUTSIDE_WMS      window managers           (default "openbox none")
 #   KESTROVA_OUTSIDE_FS       file systems              (default "tmpfs ext4"; ext4
-#                             needs root and a loop device, and is left out without)
+#                             needs root and a loop device, and is left out without;
+#                             it runs under the first window manager only)
 #   KESTROVA_OUTSIDE_CPUS     a taskset CPU list for the program and the loop
 #                             with its poller (give two CPUs or more)
 # Prints one line per figure, "wm fs files name value"; with RESULTS_FILE it
@@ -107,11 +110,18 @@ stop_wm() {
   wm_pid=""
 }
 
+# perf counts the waits for a kernel lock taken for writing (a rename takes
+# its folder's so), where the tracepoint can be read.
+lock_counting=0
+perf stat -x, -e lock:contention_begin --filter 'flags == 4' -o /dev/null true 2>/dev/null &&
+  lock_counting=1
+
 # One round of the window: started on the folder's first file (which fills
 # the extension box), the width set to 7 with keys as a user would, then Esc,
-# which presses the start button. Prints the probe's figures.
+# which presses the start button. Prints the probe's figures; with "locks",
+# the run is not timed but its lock waits are counted.
 window_round() {
-  local folder=$1 n=$2 pid window
+  local folder=$1 n=$2 mode=${3:-timed} pid window perf_pid=""
   rm -rf "$XDG_STATE_HOME/kestrova"
   "${pin[@]}" "$program" "$folder/IMG_0000000.jpg" >"$scratch/program.log" 2>&1 &
   pid=$!
@@ -120,9 +130,22 @@ window_round() {
   # From the extension box: the identifier box, the option buttons, the
   # width check box (checked), the other check box, the width box.
   xdotool windowfocus --sync "$window" key --delay 20 Tab Tab Tab space Tab Tab type --delay 20 7
+  if [[ $mode == locks ]]; then
+    perf stat -x, -e lock:contention_begin --filter 'flags == 4' -p "$pid" \
+      -o "$scratch/locks.txt" 2>/dev/null &
+    perf_pid=$!
+    sleep 0.5
+  fi
   "$probe" key "$folder" "$(printf 'IMG_%07d.jpg' $((n - 1)))" "$(printf 'aaa-%07d.jpg' $((n - 1)))" \
-    "$pid" "$window" Escape
-  awk '/^VmHWM/ { print "peak_mb", $2 / 1024 }' "/proc/$pid/status"
+    "$pid" "$window" Escape >"$scratch/round.txt"
+  if [[ -n $perf_pid ]]; then
+    kill -INT "$perf_pid"
+    wait "$perf_pid" || true
+    awk -F, '/contention_begin/ { print "lock_waits", $1 }' "$scratch/locks.txt"
+  else
+    cat "$scratch/round.txt"
+    awk '/^VmHWM/ { print "peak_mb", $2 / 1024 }' "/proc/$pid/status"
+  fi
   kill "$pid"
   wait "$pid" 2>/dev/null || true
   "$probe" rename "$folder" "$n" "aaa-%07d.jpg" "IMG_%07d.jpg"
@@ -134,10 +157,13 @@ bare_round() {
   "$probe" rename "$folder" "$n" "aaa-%07d.jpg" "IMG_%07d.jpg"
 }
 
+first_wm=${wms%% *}
 for wm in $wms; do
   start_wm "$wm"
   for root in "${roots[@]}"; do
     fs=${root%%:*}
+    # The disk, whose runs are long, under the first window manager only.
+    [[ $fs != tmpfs && $wm != "$first_wm" ]] && continue
     for n in $sizes; do
       folder=${root#*:}/files-$n
       rm -rf "$folder"
@@ -158,6 +184,9 @@ for wm in $wms; do
       startup=$(seconds_of startup_s <"$scratch/window.txt" | median)
       ls_s=$(median <"$scratch/ls.txt")
       peak=$(seconds_of peak_mb <"$scratch/window.txt" | median)
+      if ((lock_counting)); then
+        report "$wm $fs $n lock_waits $(window_round "$folder" "$n" locks | seconds_of lock_waits)"
+      fi
       report "$wm $fs $n bare_loop_s $bare"
       report "$wm $fs $n key_to_last_name_s $last"
       report "$wm $fs $n key_to_idle_s $idle"
