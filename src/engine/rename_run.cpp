@@ -46,6 +46,13 @@ class NameComposer {
   std::string new_name_;
 };
 
+// Whether the name holds the identifier where every new name of that length
+// does; a name without it cannot be a new name, and needs no composing.
+bool HasIdentifierInPlace(std::string_view name, const NamingSettings& naming) {
+  const std::size_t at = naming.in_front ? 0 : std::size_t(std::max(naming.width, 0));
+  return EqualsIgnoringAsciiCase(name.substr(at, naming.identifier.size()), naming.identifier);
+}
+
 bool MayNameFiles(std::string_view identifier) {
   return identifier.find_first_of(kRefusedInIdentifier) == std::string_view::npos;
 }
@@ -114,7 +121,8 @@ RunOutcome RunRename(SelectedNames selected, const RunRequest& request, Progress
   for (std::size_t i = 0; i < selected.size(); ++i) {
     progress.StepIt();
     const std::string& old_name = selected[i];
-    if (old_name.size() == new_length && EqualsIgnoringAsciiCase(old_name, names.Compose(i))) {
+    if (old_name.size() == new_length && HasIdentifierInPlace(old_name, naming) &&
+        EqualsIgnoringAsciiCase(old_name, names.Compose(i))) {
       return Refusal(RunStatus::Conflict, kConflictMessage, i);
     }
   }
