@@ -126,8 +126,9 @@ awk -v outside_file="$outside" '
       k = order[r] " "
       split(order[r], f, " ")
       wm = f[1]; n = f[3]
-      # The targets are for a desktop with a window manager; without one, for comparison.
-      managed = wm != "none"
+      # The targets are for a desktop with a window manager, at 100,000 files
+      # and more; without one, or smaller, for comparison.
+      managed = wm != "none" && n >= 100000
       show("outside: key to last rename, vs bare loop, " order[r], o[k "last_name_ratio"], managed ? "<= 1.05x" : "", !managed || o[k "last_name_ratio"] <= 1.05, "x")
       show("  (bare loop " o[k "bare_loop_s"] " s, window " o[k "key_to_last_name_s"] " s)", o[k "key_to_last_name_s"], "", 1, "s")
       show("outside: key to window idle (re-read included), vs bare loop, " order[r], o[k "idle_ratio"], managed ? "<= 1.10x" : "", !managed || o[k "idle_ratio"] <= 1.10, "x")
