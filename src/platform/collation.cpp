@@ -209,10 +209,14 @@ void Permute(std::vector<std::string>& names, std::vector<std::uint32_t>& order)
 // single sort gives, since the comparison is a total order.
 template <typename Less>
 void SortInParts(std::vector<std::uint32_t>& order, const Less& less) {
-  // A folder read again after a run often lists its names in order already
-  // (tmpfs lists them in the order they were given), which one pass tells;
-  // otherwise the pass ends at the first pair out of order.
+  // A folder read again after a run often lists its names in order already,
+  // or in the reverse order (tmpfs lists the names last given first), which
+  // one pass tells; otherwise the pass ends at the first pair out of order.
   if (std::is_sorted(order.begin(), order.end(), less)) return;
+  if (std::is_sorted(order.rbegin(), order.rend(), less)) {
+    std::reverse(order.begin(), order.end());
+    return;
+  }
   constexpr std::size_t kSmallestPart = 1 << 16;
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t parts = std::min<std::size_t>({4, cores, order.size() / kSmallestPart});
