@@ -178,9 +178,9 @@ std::vector<std::string> PlainSelect(const std::vector<std::string>& names) {
 
 void BM_SelectionAgainstPlainLoop(benchmark::State& state) {
   const std::vector<std::string> names = MixedNames();
-  std::vector<std::uint32_t> starts;
-  for (const std::string& name : names) starts.push_back(kestrova::engine::ExtensionStart(name));
-  const kestrova::engine::NameList listed{names, starts};
+  std::vector<kestrova::engine::ExtensionKey> keys;
+  for (const std::string& name : names) keys.push_back(kestrova::engine::ExtensionKeyOf(name));
+  const kestrova::engine::NameList listed{names, keys};
   const std::vector<std::string> reserved(kestrova::engine::kReservedExtensions.begin(),
                                           kestrova::engine::kReservedExtensions.end());
   kestrova::engine::Selection selected;

@@ -128,6 +128,33 @@ class LoopProbe : public QObject {
   Clock::time_point last_;
 };
 
+// The main thread's CPU for a keystroke that makes the extension box's text
+// choose every name ("jp" chooses none, "jpg" all), the median of many.
+double KeystrokeCpuSeconds(QLineEdit& box) {
+  std::vector<double> keystrokes;
+  for (int i = 0; i < 15; ++i) {
+    box.setText(QStringLiteral("jp"));
+    box.setCursorPosition(2);
+    const double before = ThreadCpuSeconds();
+    box.insert(QStringLiteral("g"));
+    keystrokes.push_back(ThreadCpuSeconds() - before);
+  }
+  return Median(keystrokes);
+}
+
+// Seconds that `LC_ALL=C ls FOLDER` takes, its output thrown away: the
+// median of three.
+double LsSeconds(const fs::path& folder) {
+  const std::string command = "LC_ALL=C ls '" + folder.string() + "' >/dev/null";
+  std::vector<double> runs;
+  for (int i = 0; i < 3; ++i) {
+    const auto start = Clock::now();
+    if (std::system(command.c_str()) != 0) return -1;
+    runs.push_back(Seconds(Clock::now() - start));
+  }
+  return Median(runs);
+}
+
 void Print(const char* name, double value) {
   std::printf("%s %.6g\n", name, value);
   std::fflush(stdout);
@@ -173,6 +200,7 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   // From exec, loading included, to the painted window; the folder's making left out.
   Print("startup_s", SecondsSinceProcessStart() - fill_seconds);
+  Print("ls_s", LsSeconds(folder));
 
   auto* edit2 = form->findChild<QLineEdit*>("Edit2");
   auto* edit3 = form->findChild<QLineEdit*>("Edit3");
@@ -184,17 +212,27 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // A keystroke that makes the text select every name: "jp" selects none.
-  std::vector<double> keystrokes;
-  for (int i = 0; i < 7; ++i) {
-    edit2->setText(QStringLiteral("jp"));
-    edit2->setCursorPosition(2);
-    const double before = ThreadCpuSeconds();
-    edit2->insert(QStringLiteral("g"));
-    keystrokes.push_back(ThreadCpuSeconds() - before);
-  }
-  Print("keystroke_cpu_s", Median(keystrokes));
+  const double keystroke_s = KeystrokeCpuSeconds(*edit2);
+  Print("keystroke_cpu_s", keystroke_s);
   Print("keystroke_enabled", start_button->isEnabled());
+  // The same keystroke over a folder of one name: what a keystroke costs
+  // whatever the folder holds (the label, the button), left out of the cost per name.
+  {
+    const fs::path one = folder.string() + "-one";
+    fs::remove_all(one);
+    fs::create_directories(one);
+    std::ofstream(one / "IMG_000000.jpg").close();
+    QDir::setCurrent(QString::fromStdString(one.string()));
+    TForm1 small;
+    small.show();
+    QApplication::processEvents();
+    auto* small_box = small.findChild<QLineEdit*>("Edit2");
+    const double fixed_s = small_box ? KeystrokeCpuSeconds(*small_box) : 0;
+    Print("keystroke_one_name_cpu_s", fixed_s);
+    Print("per_file_keystroke_ns", std::max(0.0, keystroke_s - fixed_s) / files * 1e9);
+    QDir::setCurrent(QString::fromStdString(folder.string()));
+    fs::remove_all(one);
+  }
 
   edit3->setText(QStringLiteral("A-"));
   edit4->setText(QStringLiteral("6"));
@@ -265,7 +303,6 @@ int main(int argc, char** argv) {
   Print("dialogs", dialogs);
   Print("per_file_run_us", (whole_s - reread_s) / files * 1e6);
   Print("per_file_listing_us", reread_s / files * 1e6);
-  Print("per_file_keystroke_ns", Median(keystrokes) / files * 1e9);
   form.reset();
   ::close(folder_fd);
   fs::remove_all(folder);

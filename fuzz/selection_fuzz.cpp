@@ -30,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string typed = in.Piece('\n');
   std::vector<std::string> names;
   while (!in.AtEnd() && names.size() < 64) names.push_back(in.Piece('\n'));
-  std::vector<std::uint32_t> starts;
-  for (const std::string& name : names) starts.push_back(engine::ExtensionStart(name));
-  const engine::NameList listed{names, starts};
+  std::vector<engine::ExtensionKey> keys;
+  for (const std::string& name : names) keys.push_back(engine::ExtensionKeyOf(name));
+  const engine::NameList listed{names, keys};
 
   std::vector<std::string> reserved;
   if (check_reserved)

@@ -39,7 +39,7 @@ fi
 
 scale="$build/bench/scale_bench"
 [[ -x "$scale" ]] || exit 0
-repeats=${KESTROVA_BENCH_REPEATS:-3}
+repeats=${KESTROVA_BENCH_REPEATS:-5}
 # A million renames on a disk take minutes a loop; once there by default.
 disk_repeats=${KESTROVA_BENCH_DISK_REPEATS:-1}
 sizes=${KESTROVA_BENCH_SIZES:-"10000 100000 1000000"}
@@ -70,9 +70,20 @@ for root in "${roots[@]}"; do
   done
 done
 
+# The run as a user sees it, on Xvfb with a window manager and without.
+outside="$scratch/outside.txt"
+: >"$outside"
+if [[ ${KESTROVA_BENCH_OUTSIDE:-1} != 0 ]] && command -v Xvfb >/dev/null &&
+  command -v xdotool >/dev/null; then
+  echo "== outside view: the window on Xvfb against a bare loop"
+  bash "$(dirname "$0")/outside-bench.sh" "$build" "$outside"
+else
+  echo "bench.sh: no Xvfb or xdotool; the outside view is left out" >&2
+fi
+
 echo
-echo "== Figures beside their targets (ratios measured in the same process)"
-awk '
+echo "== Figures beside their targets (ratios measured in the same run)"
+awk -v outside_file="$outside" '
   function show(label, value, target, ok, unit) {
     printf "%-64s %10.3f%-3s %-10s %s\n", label, value, unit, target,
       target == "" ? "(for comparison)" : ok ? "met" : "MISSED"
@@ -84,15 +95,16 @@ awk '
       k = fs " " n " "
       if (!((k "whole_run_s") in v)) continue
       if (n == 100000 || n == 1000000) {
-        show("run, start key to last rename, vs bare loop, " fs " " n, v[k "run_to_last_rename_ratio"], "<= 1.10x", v[k "run_to_last_rename_ratio"] <= 1.10, "x")
+        # Offscreen, in the process: the outside view below holds the target.
+        show("run, start key to last rename, vs bare loop, offscreen, " fs " " n, v[k "run_to_last_rename_ratio"], "", 1, "x")
         show("  (the same vs a bare loop on absolute paths)", v[k "run_to_last_rename_vs_absolute_loop"], "", 1, "x")
       }
       if (n == 1000000) {
-        show("start key to window idle (re-read included), " fs " " n, v[k "run_to_idle_ratio"], "<= 1.25x", v[k "run_to_idle_ratio"] <= 1.25, "x")
-        # The start-up target is for tmpfs; on a disk the figure is for comparison.
-        show("start until the window shows the folder, " fs " " n, v[k "startup_s"], fs == "tmpfs" ? "<= 1.0 s" : "", fs != "tmpfs" || v[k "startup_s"] <= 1.0, "s")
-        show("keystroke selecting every name, main-thread CPU, " fs " " n, 1000 * v[k "keystroke_cpu_s"], "< 16 ms", v[k "keystroke_cpu_s"] < 0.016, "ms")
-        show("peak memory (VmHWM) listed and run done, " fs " " n, v[k "peak_kb_after_run"] / 1024, "<= 200 MB", v[k "peak_kb_after_run"] <= 200 * 1024, "MB")
+        show("start key to window idle (re-read included), offscreen, " fs " " n, v[k "run_to_idle_ratio"], "", 1, "x")
+        show("start until the window shows the folder, vs LC_ALL=C ls, " fs " " n, v[k "startup_s"] / v[k "ls_s"], "<= 1.0x", v[k "ls_s"] > 0 && v[k "startup_s"] <= v[k "ls_s"], "x")
+        show("  (start until shown; LC_ALL=C ls " v[k "ls_s"] " s)", v[k "startup_s"], "", 1, "s")
+        show("keystroke selecting every name, main-thread CPU, " fs " " n, 1000 * v[k "keystroke_cpu_s"], "< 5 ms", v[k "keystroke_cpu_s"] < 0.005, "ms")
+        show("peak memory (VmHWM) listed and run done, " fs " " n, v[k "peak_kb_after_run"] / 1024, "<= 129 MB", v[k "peak_kb_after_run"] <= 129 * 1024, "MB")
         show("longest the event loop went unserviced in a run, " fs " " n, v[k "longest_unserviced_s"], "<= 1 s", v[k "longest_unserviced_s"] <= 1.0, "s")
         show("a key typed during a run applied afterwards (0 = discarded), " fs " " n, v[k "key_during_run_applied"], "0", v[k "key_during_run_applied"] == 0, "")
       }
@@ -108,6 +120,27 @@ awk '
         if (hi == "" || v[k] > hi) hi = v[k]
       }
       if (lo != "" && lo > 0) show("per-file " kinds[i] ", largest over smallest across sizes, tmpfs", hi / lo, "<= 1.5x", hi / lo <= 1.5, "x")
+    }
+    # The outside view: "wm fs files name value" lines.
+    while ((getline line < outside_file) > 0) {
+      split(line, f, " ")
+      o[f[1] " " f[2] " " f[3] " " f[4]] = f[5]
+      if (!((f[1] " " f[2] " " f[3]) in runs)) { runs[f[1] " " f[2] " " f[3]] = 1; order[++runs_n] = f[1] " " f[2] " " f[3] }
+    }
+    for (r = 1; r <= runs_n; r++) {
+      k = order[r] " "
+      split(order[r], f, " ")
+      wm = f[1]; n = f[3]
+      # The targets are for a desktop with a window manager, at 100,000 files
+      # and more; without one, or smaller, for comparison.
+      managed = wm != "none" && n >= 100000
+      show("outside: key to last rename, vs bare loop, " order[r], o[k "last_name_ratio"], managed ? "<= 1.05x" : "", !managed || o[k "last_name_ratio"] <= 1.05, "x")
+      show("  (bare loop " o[k "bare_loop_s"] " s, window " o[k "key_to_last_name_s"] " s)", o[k "key_to_last_name_s"], "", 1, "s")
+      show("outside: key to window idle (re-read included), vs bare loop, " order[r], o[k "idle_ratio"], managed ? "<= 1.10x" : "", !managed || o[k "idle_ratio"] <= 1.10, "x")
+      if ((k "lock_waits") in o)
+        show("outside: waits for the folder lock (taken to write) in a run, " order[r], o[k "lock_waits"], "0", o[k "lock_waits"] == 0, "")
+      show("outside: start until the window rests, vs LC_ALL=C ls, " order[r], o[k "startup_to_rest_s"] / o[k "ls_s"], "", 1, "x")
+      show("outside: peak memory (VmHWM), " order[r], o[k "peak_mb"], n == 1000000 ? "<= 129 MB" : "", n != 1000000 || o[k "peak_mb"] <= 129, "MB")
     }
     printf "%d target(s) missed\n", missed
   }' "$results"

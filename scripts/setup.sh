@@ -28,7 +28,7 @@ packages=(
 )
 for extra in "$@"; do
   case "$extra" in
-    bench) packages+=(libbenchmark-dev locales coreutils) ;;
+    bench) packages+=(libbenchmark-dev locales coreutils libxtst-dev e2fsprogs) ;;
     fuzz) packages+=(clang libclang-rt-dev) ;;
     display) packages+=(xauth) ;;
     # mingw-w64 with the posix thread model (Qt needs std::thread), Wine for

@@ -46,6 +46,13 @@ class NameComposer {
   std::string new_name_;
 };
 
+// Whether the name holds the identifier where every new name of that length
+// does; a name without it cannot be a new name, and needs no composing.
+bool HasIdentifierInPlace(std::string_view name, const NamingSettings& naming) {
+  const std::size_t at = naming.in_front ? 0 : std::size_t(std::max(naming.width, 0));
+  return EqualsIgnoringAsciiCase(name.substr(at, naming.identifier.size()), naming.identifier);
+}
+
 bool MayNameFiles(std::string_view identifier, const NameRules& rules) {
   return rules.refused_in_identifier.empty() ||
          identifier.find_first_of(rules.refused_in_identifier) == std::string_view::npos;
@@ -130,12 +137,14 @@ RunOutcome RunRename(SelectedNames selected, const RunRequest& request, Progress
   for (std::size_t i = 0; i < selected.size(); ++i) {
     progress.StepIt();
     const std::string& old_name = selected[i];
-    if (!rules.refuses_device_names && old_name.size() != new_length) continue;
+    const bool may_be_its_own =
+        old_name.size() == new_length && HasIdentifierInPlace(old_name, naming);
+    if (!rules.refuses_device_names && !may_be_its_own) continue;
     const std::string& new_name = names.Compose(i);
     if (rules.refuses_device_names && IsDeviceName(new_name)) {
       return Refusal(RunStatus::DeviceNameRefused, kDeviceNameRefusedMessage, i);
     }
-    if (EqualsIgnoringAsciiCase(old_name, new_name)) {
+    if (may_be_its_own && EqualsIgnoringAsciiCase(old_name, new_name)) {
       return Refusal(RunStatus::Conflict, kConflictMessage, i);
     }
   }

@@ -28,15 +28,47 @@ std::uint32_t ExtensionStart(std::string_view name) {
   return dot == std::string_view::npos ? 0 : static_cast<std::uint32_t>(dot + 1);
 }
 
+namespace {
+
+// A NUL byte followed by another byte: no part of four bytes or fewer
+// without a NUL packs to it.
+constexpr ExtensionKey kKeyOfNoText = 0x0100;
+
+// The key of a text, or none when the text holds a NUL or is too long, so
+// that keys cannot tell whether it matches.
+std::optional<ExtensionKey> KeyOfText(std::string_view text) {
+  if (text.size() > kMaxExtensionBytes || text.find('\0') != std::string_view::npos)
+    return std::nullopt;
+  ExtensionKey key = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 'A' && byte <= 'Z') byte = static_cast<unsigned char>(byte - 'A' + 'a');
+    key |= ExtensionKey{byte} << (8 * i);
+  }
+  return key;
+}
+
+}  // namespace
+
+ExtensionKey ExtensionKeyOf(std::string_view name) {
+  return KeyOfText(ExtensionPart(name)).value_or(kKeyOfNoText);
+}
+
 void SelectByExtension(NameList listed, std::string_view text, Selection& chosen) {
   chosen.clear();
   const std::size_t count = listed.names.size();
+  const std::optional<ExtensionKey> wanted = KeyOfText(text);
+  if (!wanted) {
+    // Texts the box never holds (too long, or with a NUL): compared in full.
+    for (std::size_t i = 0; i < count; ++i) {
+      if (EqualsIgnoringAsciiCase(ExtensionPart(listed.names[i]), text))
+        chosen.push_back(static_cast<std::uint32_t>(i));
+    }
+    return;
+  }
+  const ExtensionKey* keys = listed.extension_keys.data();
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string& name = listed.names[i];
-    const std::size_t start = listed.extension_starts[i];
-    if (name.size() - start == text.size() &&
-        EqualsIgnoringAsciiCase(std::string_view(name).substr(start), text))
-      chosen.push_back(static_cast<std::uint32_t>(i));
+    if (keys[i] == *wanted) chosen.push_back(static_cast<std::uint32_t>(i));
   }
 }
 

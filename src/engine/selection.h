@@ -30,11 +30,20 @@ std::string_view ExtensionPart(std::string_view name);
 // Where that part begins in the name.
 std::uint32_t ExtensionStart(std::string_view name);
 
-// The names of one reading of the file list, in display order, with where
-// each one's extension part begins, found once when the list was read.
+// A name's extension part as four bytes, ASCII lower-cased: the box holds at
+// most kMaxExtensionBytes, so only parts that short can match, and a
+// keystroke over a million names compares four bytes per name, read from one
+// small array, rather than visiting each name. Shorter parts are padded with
+// NUL, which no name holds; longer parts, and parts holding a NUL, get a key
+// that no text has.
+using ExtensionKey = std::uint32_t;
+ExtensionKey ExtensionKeyOf(std::string_view name);
+
+// The names of one reading of the file list, in display order, with each
+// one's extension key, made once when the list was read.
 struct NameList {
   std::span<const std::string> names;
-  std::span<const std::uint32_t> extension_starts;  // one per name
+  std::span<const ExtensionKey> extension_keys;  // one per name
 };
 
 // The chosen names: their indices in the listed names, in list order.

@@ -60,8 +60,8 @@ void DirectoryListBox::setDirectory(const std::string& requested) {
     return;
   }
   directory_ = folder;
-  rebuild();
-  if (file_list_ != nullptr) file_list_->setDirectory(directory_);
+  std::optional<FileListBox::Reading> reading = rebuild(file_list_ != nullptr);
+  if (file_list_ != nullptr) file_list_->setDirectory(directory_, std::move(reading));
   emit changed();
 }
 
@@ -93,9 +93,9 @@ void DirectoryListBox::addEntry(const std::string& folder, const std::string& te
   entry->setData(kLevelRole, level);
 }
 
-void DirectoryListBox::rebuild() {
+std::optional<FileListBox::Reading> DirectoryListBox::rebuild(bool keep_files) {
   clear();
-  if (directory_.empty()) return;
+  if (directory_.empty()) return std::nullopt;
 
   // The path from the root down, one open folder per level.
   int level = -1;
@@ -105,12 +105,20 @@ void DirectoryListBox::rebuild() {
   level = std::max(level, 0);
   const int current = count() - 1;
 
-  std::vector<std::string> folders = platform::ListSubfolders(directory_).listing.folders;
+  // The files are kept only for a file list that will read this folder next.
+  std::optional<FileListBox::Reading> reading;
+  if (keep_files) {
+    auto folder = platform::ListedFolder::Open(directory_);
+    reading = FileListBox::Reading{folder, platform::ListFolder(*folder)};
+  }
+  std::vector<std::string> folders = reading ? std::move(reading->result.listing.folders)
+                                             : platform::ListSubfolders(directory_).listing.folders;
   platform::SortForDisplay(folders);
   for (const std::string& name : folders)
     addEntry(platform::JoinPath(directory_, name), name, level + 1, false);
 
   setCurrentRow(current);
+  return reading;
 }
 
 }  // namespace kestrova::widgets

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QListWidget>
+#include <optional>
 #include <string>
 
-namespace kestrova::widgets {
+#include "widgets/FileListBox.h"
 
-class FileListBox;
+namespace kestrova::widgets {
 
 // The folder tree: the current folder's path from the root down, then its
 // subfolders sorted for display (hidden ones left out). Opening an entry
@@ -47,7 +48,9 @@ class DirectoryListBox : public QListWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void rebuild();
+  // Lists the folder again; with `keep_files`, hands back the reading, its
+  // files included, for the file list.
+  std::optional<FileListBox::Reading> rebuild(bool keep_files = false);
   void addEntry(const std::string& folder, const std::string& text, int level, bool open);
 
   FileListBox* file_list_ = nullptr;

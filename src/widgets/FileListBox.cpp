@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -114,9 +115,14 @@ FileListBox::FileListBox(QWidget* parent)
 
 FileListBox::~FileListBox() = default;
 
-void FileListBox::setDirectory(const std::string& folder) {
+void FileListBox::setDirectory(const std::string& folder, std::optional<Reading> reading) {
   if (platform::SamePath(folder, directory_)) return;
   directory_ = folder;
+  given_reading_ = std::move(reading);
+  if (given_reading_ && !read_) {
+    // Once the event loop has run, files may have come or gone since.
+    QTimer::singleShot(0, this, [this] { given_reading_.reset(); });
+  }
   if (read_) read();
 }
 
@@ -127,14 +133,16 @@ std::span<const std::string> FileListBox::names() {
 
 engine::NameList FileListBox::listedNames() {
   const std::span<const std::string> listed = names();
-  return {listed, extension_starts_};
+  return {listed, extension_keys_};
 }
 
 void FileListBox::reread() {
+  given_reading_.reset();
   read();
 }
 
 void FileListBox::rereadBetweenSteps(const std::function<void()>& between_steps) {
+  given_reading_.reset();
   read(between_steps);
 }
 
@@ -152,9 +160,17 @@ void FileListBox::setShowGlyphs(bool on) {
 void FileListBox::read(const std::function<void()>& between_steps) {
   // The last reading's names go first, so that a large folder is never held twice.
   model_->setNames({});
-  extension_starts_ = {};
-  const auto listed = platform::ListedFolder::Open(directory_);
-  platform::ListingResult result = platform::ListFolder(*listed);
+  extension_keys_ = {};
+  std::shared_ptr<const platform::ListedFolder> listed;
+  platform::ListingResult result;
+  if (given_reading_ && platform::SamePath(given_reading_->folder->path(), directory_)) {
+    listed = std::move(given_reading_->folder);
+    result = std::move(given_reading_->result);
+  } else {
+    listed = platform::ListedFolder::Open(directory_);
+    result = platform::ListFolder(*listed);
+  }
+  given_reading_.reset();
   folder_ = listed->Identity();
   std::vector<std::string> names;
   // A folder that cannot be read shows as empty; a partial listing would
@@ -166,8 +182,8 @@ void FileListBox::read(const std::function<void()>& between_steps) {
     if (between_steps) between_steps();
   }
   read_ = true;
-  extension_starts_.reserve(names.size());
-  for (const std::string& name : names) extension_starts_.push_back(engine::ExtensionStart(name));
+  extension_keys_.reserve(names.size());
+  for (const std::string& name : names) extension_keys_.push_back(engine::ExtensionKeyOf(name));
   model_->setNames(std::move(names));
   // Marks the current index as set, so that taking the focus does not make the
   // first row current, and leaves nothing selected.

@@ -11,6 +11,7 @@
 
 #include "engine/selection.h"
 #include "platform/listed_folder.h"
+#include "platform/listing.h"
 
 namespace kestrova::widgets {
 
@@ -28,15 +29,25 @@ class FileListBox : public QListView {
   explicit FileListBox(QWidget* parent = nullptr);
   ~FileListBox() override;
 
+  // A reading of a folder that someone made anyway: the folder tree lists
+  // the folder it enters to find its subfolders, and hands the files over,
+  // so that a folder of a million names is not read twice.
+  struct Reading {
+    std::shared_ptr<const platform::ListedFolder> folder;  // open, as it was read
+    platform::ListingResult result;
+  };
+
   // The list reads a folder it is given when the folder differs from its own
   // (compared byte for byte: Linux paths are case-sensitive) and it has been
   // read before; a folder given before the first reading is only stored.
-  void setDirectory(const std::string& folder);
+  // With `reading`, that reading of the folder takes the place of the list's
+  // own next one, if that comes before the event loop runs again.
+  void setDirectory(const std::string& folder, std::optional<Reading> reading = std::nullopt);
   const std::string& directory() const { return directory_; }
 
   // The names in display order, raw bytes. The first request reads the folder.
   std::span<const std::string> names();
-  // The same names with where each one's extension part begins.
+  // The same names with the key of each one's extension part.
   engine::NameList listedNames();
   bool hasBeenRead() const { return read_; }
   // The folder of the last reading, closed, null before the first: a run
@@ -85,9 +96,10 @@ class FileListBox : public QListView {
   void afterInput();
 
   FileNameModel* model_;
-  std::vector<std::uint32_t> extension_starts_;
+  std::vector<engine::ExtensionKey> extension_keys_;
   std::string directory_;
   std::shared_ptr<const platform::ListedFolder> folder_;
+  std::optional<Reading> given_reading_;
   bool read_ = false;
   bool auto_complete_ = true;
   bool show_glyphs_ = true;

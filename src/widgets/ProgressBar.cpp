@@ -48,8 +48,11 @@ void ProgressBar::ruleChanged(engine::ProgressRule::Change change) {
   }
   // A run's settings show with its first paint.
   if (!stepped || !pacer_.IsDueNow()) return;
+  // Qt's bar repaints itself when the new value moves it far enough and
+  // otherwise asks for a paint, which the window's events, handled next,
+  // bring; a repaint of our own on top would paint the bar twice.
   applyRule();
-  repaint();
+  if (!at_paint_) repaint();
   // A bar that cannot paint (hidden) would otherwise be due at every step.
   pacer_.Painted();
   if (at_paint_) at_paint_();

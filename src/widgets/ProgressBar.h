@@ -22,8 +22,9 @@ class ProgressBar : public QProgressBar {
   // While one lives, the rule's steps reach Qt's widget only when a paint is
   // due: it is given the rule's range and value and repainted then, and once
   // when the run ends, since formatting and styling the bar at each of a
-  // million steps would cost more than the renames. After each of those
-  // paints `at_paint` runs.
+  // million steps would cost more than the renames. Then `at_paint` runs;
+  // when given, it is to handle the window's events, which bring the paint
+  // that Qt's bar asks for when it does not repaint itself at once.
   class Run {
    public:
     Run(ProgressBar& bar, std::function<void()> at_paint);

@@ -206,6 +206,17 @@ TYPED_TEST(RenameRunTest, ConflictIgnoresLetterCase) {
   EXPECT_EQ(this->folder.files(), (Files{{"A-000.TXT", this->ContentOf("A-000.TXT")}}));
 }
 
+// Behind the number the identifier stands after the digits: found there too.
+TYPED_TEST(RenameRunTest, ConflictWithTheIdentifierBehindTheNumber) {
+  this->AddFiles({"a.txt", "001a-.TXT"});
+  this->request.in_front = false;
+  const Files before = this->folder.files();
+  const RunOutcome outcome = this->Run({"a.txt", "001a-.TXT"});
+  EXPECT_EQ(outcome.status, RunStatus::Conflict);
+  EXPECT_EQ(outcome.conflict_index, 1U);
+  EXPECT_EQ(this->folder.files(), before);
+}
+
 TYPED_TEST(RenameRunTest, TakenNameFailsAndIsReportedWhileTheRunGoesOn) {
   this->AddFiles({"a.txt", "aaa-000.txt"});
   this->request.identifier = "aaa-";

@@ -11,14 +11,14 @@ using ::testing::IsEmpty;
 
 const std::vector<std::string> kReserved(kReservedExtensions.begin(), kReservedExtensions.end());
 
-// One reading of a folder's names, with where each one's extension begins,
+// One reading of a folder's names, with each one's extension key,
 // as the file list keeps them.
 class Listing {
  public:
   explicit Listing(std::vector<std::string> names) : names_(std::move(names)) {
-    for (const std::string& name : names_) starts_.push_back(ExtensionStart(name));
+    for (const std::string& name : names_) keys_.push_back(ExtensionKeyOf(name));
   }
-  NameList view() const { return {names_, starts_}; }
+  NameList view() const { return {names_, keys_}; }
 
   // The chosen names, looked up by their indices.
   std::vector<std::string> Names(const Selection& chosen) const {
@@ -29,7 +29,7 @@ class Listing {
 
  private:
   std::vector<std::string> names_;
-  std::vector<std::uint32_t> starts_;
+  std::vector<ExtensionKey> keys_;
 };
 
 const std::string kEmptyLabel = "该工作目录中含（*.）文件：0 个";
@@ -218,6 +218,46 @@ TEST(ChooseByExtensionEdgeTest, ReusedRoomLeavesNoStaleIndices) {
   choice = ChooseByExtension("exe", listing.view(), kReserved, std::move(choice.chosen));
   EXPECT_THAT(choice.chosen, IsEmpty());
 }
+
+// The keystroke compares four-byte keys; parts and texts that keys cannot
+// tell apart (longer than the box holds, or holding a NUL) are compared in full.
+struct KeyCase {
+  const char* name;
+  std::vector<std::string> folder;
+  std::string text;
+  std::vector<std::string> chosen;
+};
+
+class SelectByExtensionKeyTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(SelectByExtensionKeyTest, ChoosesAsAFullComparisonDoes) {
+  const KeyCase& c = GetParam();
+  const Listing listing(c.folder);
+  Selection chosen = {3, 1};
+  SelectByExtension(listing.view(), c.text, chosen);
+  EXPECT_EQ(listing.Names(chosen), c.chosen);
+  EXPECT_EQ(SelectByExtension(c.folder, c.text), c.chosen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SelectByExtensionKeyTest,
+    ::testing::ValuesIn(std::vector<KeyCase>{
+        {"ShorterAndLongerPartsDiffer", {"a.j", "b.jp", "c.jpg", "d.jpgs"}, "jp", {"b.jp"}},
+        {"FourBytesMixedCase", {"a.AbCd", "b.abcd", "c.abc"}, "aBcD", {"a.AbCd", "b.abcd"}},
+        {"LongPartFoundByItsLongText",
+         {"a.abcde", "b.abcd", "c.ABCDE"},
+         "abcde",
+         {"a.abcde", "c.ABCDE"}},
+        {"LongPartsMatchNoShortText", {"a.abcde", "b.\x01"}, "\x01", {"b.\x01"}},
+        {"TextWithNulMatchesOnlyThatPart",
+         {std::string("a.b\0c", 5), "d.bc", "e.b"},
+         std::string("b\0c", 3),
+         {std::string("a.b\0c", 5)}},
+        {"PartWithNulMatchesNoPlainText", {std::string("a.b\0", 4), "c.b"}, "b", {"c.b"}},
+        {"EmptyTextChoosesEmptyParts", {"a.", "b", "c.d"}, "", {"a."}},
+        {"HighBytesCompareExactly", {"x.\xC3\xA9", "y.\xC3\x89"}, "\xC3\xA9", {"x.\xC3\xA9"}},
+    }),
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct ReservedCase {
   const char* name;

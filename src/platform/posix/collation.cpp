@@ -49,7 +49,9 @@ using AsciiRanks = std::array<std::uint8_t, 128>;
 // character has one collation element or none, and only its primary weight
 // counts when case is ignored; so pure ASCII names order as the strings of
 // their characters' ranks. The ranks (0 for an ignorable character), or none
-// when the locale tailors ASCII (Danish "aa", Czech "ch", ...).
+// when the locale tailors ASCII (Danish "aa", Czech "ch", ...). A tailored
+// sequence that holds a character beyond ASCII (Chinese "A" with a combining
+// tone mark) never occurs in an ASCII name.
 std::optional<AsciiRanks> RanksOfAscii(const UCollator* collator) {
   UErrorCode status = U_ZERO_ERROR;
   USet* tailored = ucol_getTailoredSet(collator, &status);
@@ -68,7 +70,7 @@ std::optional<AsciiRanks> RanksOfAscii(const UCollator* collator) {
     else
       touches_ascii =
           length > std::int32_t(text.size()) ||
-          std::any_of(text.begin(), text.begin() + length, [](UChar c) { return c < 0x80; });
+          std::all_of(text.begin(), text.begin() + length, [](UChar c) { return c < 0x80; });
   }
   uset_close(tailored);
   if (touches_ascii) return std::nullopt;
@@ -207,6 +209,14 @@ void Permute(std::vector<std::string>& names, std::vector<std::uint32_t>& order)
 // single sort gives, since the comparison is a total order.
 template <typename Less>
 void SortInParts(std::vector<std::uint32_t>& order, const Less& less) {
+  // A folder read again after a run often lists its names in order already,
+  // or in the reverse order (tmpfs lists the names last given first), which
+  // one pass tells; otherwise the pass ends at the first pair out of order.
+  if (std::is_sorted(order.begin(), order.end(), less)) return;
+  if (std::is_sorted(order.rbegin(), order.rend(), less)) {
+    std::reverse(order.begin(), order.end());
+    return;
+  }
   constexpr std::size_t kSmallestPart = 1 << 16;
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t parts = std::min<std::size_t>({4, cores, order.size() / kSmallestPart});
@@ -235,6 +245,7 @@ void SortInParts(std::vector<std::uint32_t>& order, const Less& less) {
 }  // namespace
 
 void SortForDisplay(std::vector<std::string>& names) {
+  if (names.size() < 2) return;
   std::vector<std::uint32_t> order(names.size());
   std::iota(order.begin(), order.end(), std::uint32_t{0});
   {

@@ -23,8 +23,11 @@ using engine::RenameError;
 using engine::RenameResult;
 
 // A "/" would reach outside the folder and a NUL would cut the name short.
+// Checked at each rename, so two scans of the name rather than a look-up of
+// each byte in the set of two.
 bool IsPlainName(const std::string& name) {
-  return name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
+  return std::memchr(name.data(), '/', name.size()) == nullptr &&
+         std::memchr(name.data(), '\0', name.size()) == nullptr;
 }
 
 bool SameInode(const struct stat& a, const struct stat& b) {
