@@ -84,16 +84,16 @@ Offered Offer(JournalStore& store, const std::string& name, const std::string& f
 
 // The coarse clock is a tick behind at most: waiting a tick longer keeps
 // every call at least an interval after the last.
-Pacer::Pacer(const KeepAlive& keep_alive) : keep_alive_(keep_alive), last_(CoarseMonotonicNow()) {}
+Pacer::Pacer(const KeepAlive& keep_alive)
+    : keep_alive_(keep_alive),
+      pacer_(kInterval + CoarseMonotonicTick(), IntervalPacer::Start::AfterAnInterval) {}
 
 void Pacer::Step() {
-  if (!keep_alive_) return;
-  if (CoarseMonotonicNow() - last_ < kInterval + CoarseMonotonicTick()) return;
+  if (!keep_alive_ || !pacer_.IsDueNow()) return;
   keep_alive_();
   // From the end of the call: what it handled is not counted as work.
-  last_ = CoarseMonotonicNow();
+  pacer_.Done();
 }
-
 std::string RunFileName(std::int64_t time_ns, std::int64_t pid) {
   char name[64];
   std::snprintf(name, sizeof name, "run-%020lld-%lld.journal", static_cast<long long>(time_ns),

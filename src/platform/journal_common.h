@@ -18,6 +18,7 @@
 #include "engine/ascii.h"
 #include "engine/rename_run.h"
 #include "engine/undo.h"
+#include "platform/interval_pacer.h"
 #include "platform/journal.h"
 
 namespace kestrova::platform::journal {
@@ -113,7 +114,7 @@ class Pacer {
 
  private:
   const KeepAlive& keep_alive_;
-  std::chrono::nanoseconds last_;
+  IntervalPacer pacer_;
 };
 
 // The plan as the journal encodes it, a step of the pacer a name: composing

@@ -17,16 +17,17 @@ ProgressBar::Run::~Run() {
   bar_.applyRule();
 }
 
-ProgressBar::ProgressBar(QWidget* parent, PaintPacer::Clock clock)
+ProgressBar::ProgressBar(QWidget* parent, platform::IntervalPacer::Clock clock)
     : QProgressBar(parent),
-      pacer_(std::chrono::milliseconds(kRepaintIntervalMs), std::move(clock)) {
+      pacer_(std::chrono::milliseconds(kRepaintIntervalMs), platform::IntervalPacer::Start::Due,
+             std::move(clock)) {
   setTextVisible(false);
   applyRule();
 }
 
 void ProgressBar::paintEvent(QPaintEvent* event) {
   QProgressBar::paintEvent(event);
-  pacer_.Painted();
+  pacer_.Done();
 }
 
 void ProgressBar::applyRule() {
@@ -54,7 +55,7 @@ void ProgressBar::ruleChanged(engine::ProgressRule::Change change) {
   applyRule();
   if (!at_paint_) repaint();
   // A bar that cannot paint (hidden) would otherwise be due at every step.
-  pacer_.Painted();
+  pacer_.Done();
   if (at_paint_) at_paint_();
 }
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "engine/progress_rule.h"
-#include "widgets/paint_pacer.h"
+#include "platform/interval_pacer.h"
 
 namespace kestrova::widgets {
 
@@ -37,7 +37,8 @@ class ProgressBar : public QProgressBar {
   };
 
   // `clock` is the time the repaints are paced by.
-  explicit ProgressBar(QWidget* parent = nullptr, PaintPacer::Clock clock = PaintPacer::CoarseNow);
+  explicit ProgressBar(QWidget* parent = nullptr,
+                       platform::IntervalPacer::Clock clock = platform::IntervalPacer::CoarseNow);
 
   engine::ProgressRule& rule() { return rule_; }
   const engine::ProgressRule& rule() const { return rule_; }
@@ -50,7 +51,7 @@ class ProgressBar : public QProgressBar {
   void ruleChanged(engine::ProgressRule::Change change);
   void applyRule();
 
-  PaintPacer pacer_;
+  platform::IntervalPacer pacer_;
   engine::ProgressRule rule_{[this](engine::ProgressRule::Change change) { ruleChanged(change); }};
   bool in_run_ = false;
   std::function<void()> at_paint_;

@@ -1,11 +1,11 @@
-#include "widgets/paint_pacer.h"
+#include "platform/interval_pacer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 
-namespace kestrova::widgets {
+namespace kestrova::platform {
 namespace {
 
 using namespace std::chrono_literals;
@@ -16,7 +16,7 @@ constexpr nanoseconds kPaintInterval = 50ms;
 // Steps that take the time the test says, on a clock that moves only with them.
 class PacedSteps {
  public:
-  PaintPacer pacer{kPaintInterval, [this] { return now; }};
+  IntervalPacer pacer{kPaintInterval, IntervalPacer::Start::Due, [this] { return now; }};
   nanoseconds now = 1h;  // any time; the pacer knows no epoch
 
   // One step taking `length`; whether the pacer found a paint due.
@@ -26,11 +26,11 @@ class PacedSteps {
   }
 };
 
-TEST(PaintPacerTest, FirstStepIsDueBeforeAnyPaint) {
+TEST(IntervalPacerTest, FirstStepIsDueBeforeAnyPaint) {
   PacedSteps run;
   EXPECT_TRUE(run.pacer.IsDueNow());
   EXPECT_TRUE(run.Step(1us));
-  run.pacer.Painted();
+  run.pacer.Done();
   EXPECT_FALSE(run.pacer.IsDueNow());
 }
 
@@ -41,7 +41,7 @@ TEST_P(SteadyPaceTest, PaintIsDueAtTheFirstStepPastTheInterval) {
   const nanoseconds step = GetParam();
   PacedSteps run;
   for (int i = 0; i < 1000; ++i) run.Step(step);
-  run.pacer.Painted();
+  run.pacer.Done();
   const nanoseconds painted_at = run.now;
   while (!run.Step(step)) ASSERT_LT(run.now - painted_at, kPaintInterval);
   EXPECT_GE(run.now - painted_at, kPaintInterval);
@@ -55,28 +55,39 @@ INSTANTIATE_TEST_SUITE_P(StepLengths, SteadyPaceTest,
 // The check pass runs at memory speed and the renames at the folder's: when
 // the steps turn slow at once, the first slow step past the interval paints,
 // so the window answers its manager within one step.
-TEST(PaintPacerTest, StepsTurningSlowPaintAtTheFirstStepPastTheInterval) {
+TEST(IntervalPacerTest, StepsTurningSlowPaintAtTheFirstStepPastTheInterval) {
   PacedSteps run;
-  run.pacer.Painted();
+  run.pacer.Done();
   for (int i = 0; i < 100000; ++i) run.Step(100ns);  // 10 ms at memory speed
   int slow_steps = 0;
   while (!run.Step(150ms)) ++slow_steps;
   EXPECT_EQ(slow_steps, 0);
-  run.pacer.Painted();
+  run.pacer.Done();
   EXPECT_FALSE(run.pacer.IsDueNow());
   EXPECT_TRUE(run.Step(150ms));
 }
 
+// The keep-alive of long work comes first an interval after the work began.
+TEST(IntervalPacerTest, StartingAfterAnIntervalIsNotDueAtOnce) {
+  nanoseconds now = 1h;
+  IntervalPacer pacer{kPaintInterval, IntervalPacer::Start::AfterAnInterval, [&] { return now; }};
+  EXPECT_FALSE(pacer.IsDueNow());
+  now += kPaintInterval - 1ns;
+  EXPECT_FALSE(pacer.IsDueNow());
+  now += 1ns;
+  EXPECT_TRUE(pacer.IsDueNow());
+}
+
 // The system's coarse clock moves forward with time.
-TEST(PaintPacerTest, CoarseClockMovesForward) {
-  const nanoseconds start = PaintPacer::CoarseNow();
+TEST(IntervalPacerTest, CoarseClockMovesForward) {
+  const nanoseconds start = IntervalPacer::CoarseNow();
   nanoseconds now = start;
   // The system's tick is a few milliseconds; a second is far past any.
   for (const auto until = std::chrono::steady_clock::now() + 1s;
        now == start && std::chrono::steady_clock::now() < until;)
-    now = PaintPacer::CoarseNow();
+    now = IntervalPacer::CoarseNow();
   EXPECT_GT(now, start);
 }
 
 }  // namespace
-}  // namespace kestrova::widgets
+}  // namespace kestrova::platform
