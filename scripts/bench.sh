@@ -3,6 +3,7 @@
 # the window at scale on tmpfs and on an ext4 image, each figure beside its
 # target. Asserts nothing: missed targets are printed, not failed.
 set -euo pipefail
+. "$(dirname "$0")/ext4-image.sh"
 build=$1
 scratch=$(mktemp -d /dev/shm/kestrova-bench.XXXXXX)
 disk=""
@@ -46,12 +47,10 @@ sizes=${KESTROVA_BENCH_SIZES:-"10000 100000 1000000"}
 
 # A disk file system: an ext4 image on a loop device, where this machine allows it.
 roots=("tmpfs:$scratch")
-disk=$(mktemp -d /var/tmp/kestrova-bench-ext4.XXXXXX)
-mkdir "$disk/mnt"
-if truncate -s 3G "$disk/image" && mkfs.ext4 -q -N 2500000 "$disk/image" 2>/dev/null &&
-  mount -o loop "$disk/image" "$disk/mnt" 2>/dev/null; then
+if disk=$(make_ext4_image kestrova-bench-ext4); then
   roots+=("ext4:$disk/mnt")
 else
+  disk=""
   echo "bench.sh: no ext4 image on a loop device here (needs root and a loop device);" \
     "the disk figures are left out" >&2
 fi

@@ -24,6 +24,7 @@
 # Prints one line per figure, "wm fs files name value"; with RESULTS_FILE it
 # appends them there too.
 set -euo pipefail
+. "$(dirname "$0")/ext4-image.sh"
 build=$(cd "$1" && pwd)
 results=${2:-/dev/null}
 program=$build/src/kestrova
@@ -69,12 +70,10 @@ for fs in $filesystems; do
   case $fs in
     tmpfs) mkdir "$scratch/tmpfs" && roots+=("tmpfs:$scratch/tmpfs") ;;
     ext4)
-      disk=$(mktemp -d /var/tmp/kestrova-outside-ext4.XXXXXX)
-      mkdir "$disk/mnt"
-      if truncate -s 3G "$disk/image" && mkfs.ext4 -q -N 2500000 "$disk/image" 2>/dev/null &&
-        mount -o loop "$disk/image" "$disk/mnt" 2>/dev/null; then
+      if disk=$(make_ext4_image kestrova-outside-ext4); then
         roots+=("ext4:$disk/mnt")
       else
+        disk=""
         echo "outside-bench.sh: no ext4 image on a loop device here (needs root);" \
           "the ext4 figures are left out" >&2
       fi

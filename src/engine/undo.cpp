@@ -10,6 +10,26 @@ FailedRename Skipped(const PlannedRename& rename, RenameError error) {
   return {rename.new_name, rename.old_name, RenameResult{error, {}}};
 }
 
+// Where the folder leaves one rename of a run, read from its exact names.
+enum class PairState {
+  NewNameOnly,  // the rename was done
+  OldNameOnly,  // the file is under its old name: undone already, or never reached
+  LinkPair,     // one file under both names: cut between link and unlink
+  BothTaken,    // two files: the old name was taken again
+  Neither,      // the file has gone
+};
+
+PairState StateOf(const PlannedRename& pair, FolderView& folder) {
+  const bool has_new = folder.Has(pair.new_name);
+  const bool has_old = folder.Has(pair.old_name);
+  if (has_new && has_old) {
+    return folder.AreLinksOfOneFile(pair.new_name, pair.old_name) ? PairState::LinkPair
+                                                                  : PairState::BothTaken;
+  }
+  if (has_new) return PairState::NewNameOnly;
+  return has_old ? PairState::OldNameOnly : PairState::Neither;
+}
+
 }  // namespace
 
 UndoPlan PlanUndo(const JournalRun& run, FolderView& folder,
@@ -20,26 +40,25 @@ UndoPlan PlanUndo(const JournalRun& run, FolderView& folder,
     if (each_pair) each_pair();
     if (failed.contains(i)) continue;
     const PlannedRename& rename = run.renames[i];
-    const bool has_new = folder.Has(rename.new_name);
-    const bool has_old = folder.Has(rename.old_name);
-    if (has_new && has_old) {
-      if (folder.AreLinksOfOneFile(rename.new_name, rename.old_name)) {
+    switch (StateOf(rename, folder)) {
+      case PairState::NewNameOnly:
+        plan.steps.push_back({UndoStep::Action::RenameBack, i});
+        ++plan.renames_back;
+        folder.Move(rename.new_name, &rename.old_name);
+        break;
+      case PairState::LinkPair:
         plan.steps.push_back({UndoStep::Action::DropNewName, i});
         folder.Move(rename.new_name, nullptr);
-      } else {
+        break;
+      case PairState::BothTaken:
         plan.skipped.push_back(Skipped(rename, RenameError::TargetExists));
-      }
-    } else if (has_new) {
-      plan.steps.push_back({UndoStep::Action::RenameBack, i});
-      ++plan.renames_back;
-      folder.Move(rename.new_name, &rename.old_name);
-    } else if (!has_old) {
-      // Neither name is there: the file has gone since.
-      plan.skipped.push_back(Skipped(rename, RenameError::NotFound));
+        break;
+      case PairState::Neither:
+        plan.skipped.push_back(Skipped(rename, RenameError::NotFound));
+        break;
+      case PairState::OldNameOnly:
+        break;
     }
-    // Otherwise the old name is there and the new one is not: the file is
-    // under its old name already (an undo that did this pair before some
-    // other failed, or a run cut short that never reached it).
   }
   return plan;
 }
@@ -57,16 +76,17 @@ UndoPlan PlanRenamesBack(const JournalRun& run) {
 
 FailedStepJudgement ExplainFailedStep(const PlannedRename& pair, const RenameResult& failure,
                                       FolderView& folder) {
-  const bool has_new = folder.Has(pair.new_name);
-  const bool has_old = folder.Has(pair.old_name);
-  if (!has_new) {
-    if (has_old) return {FailedStep::AlreadyBack, {}};
-    return {FailedStep::Report, {RenameError::NotFound, {}}};
-  }
-  if (has_old) {
-    if (folder.AreLinksOfOneFile(pair.new_name, pair.old_name))
+  switch (StateOf(pair, folder)) {
+    case PairState::OldNameOnly:
+      return {FailedStep::AlreadyBack, {}};
+    case PairState::LinkPair:
       return {FailedStep::DropNewName, {}};
-    return {FailedStep::Report, {RenameError::TargetExists, {}}};
+    case PairState::BothTaken:
+      return {FailedStep::Report, {RenameError::TargetExists, {}}};
+    case PairState::Neither:
+      return {FailedStep::Report, {RenameError::NotFound, {}}};
+    case PairState::NewNameOnly:
+      break;
   }
   // Both names as they should be, and still refused: the system's reason.
   return {FailedStep::Report, failure};

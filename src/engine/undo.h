@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/journal.h"
@@ -29,6 +30,21 @@ class FolderView {
   // Tells the view of a planned step: `from` has gone, and `to` holds its
   // file now unless it is null.
   virtual void Move(const std::string& from, const std::string* to) = 0;
+};
+
+// A view over the names a listing gave, each as spelled; whether two of them
+// are links of one file is the system's to tell.
+class ListedNames : public FolderView {
+ public:
+  void Add(std::string name) { names_.insert(std::move(name)); }
+  bool Has(const std::string& name) override { return names_.contains(name); }
+  void Move(const std::string& from, const std::string* to) override {
+    names_.erase(from);
+    if (to) names_.insert(*to);
+  }
+
+ private:
+  std::unordered_set<std::string> names_;
 };
 
 struct UndoStep {

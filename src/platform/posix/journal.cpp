@@ -15,7 +15,6 @@
 #include <cstring>
 #include <ctime>
 #include <string_view>
-#include <unordered_set>
 
 #include "platform/journal_common.h"
 #include "platform/posix/errno_reason.h"
@@ -207,7 +206,7 @@ std::string AppendMark(int folder_fd, const std::string& name, const std::string
 
 // The folder's names exactly as listed, for an undo: every entry (files,
 // folders, hidden names alike), since any of them can hold a name.
-class ExactNames final : public engine::FolderView {
+class ExactNames final : public engine::ListedNames {
  public:
   explicit ExactNames(int fd) : fd_(fd) {}
 
@@ -221,12 +220,11 @@ class ExactNames final : public engine::FolderView {
     }
     while (const dirent* entry = readdir(dir)) {
       pacer.Step();
-      names_.emplace(entry->d_name);
+      Add(entry->d_name);
     }
     closedir(dir);
   }
 
-  bool Has(const std::string& name) override { return names_.contains(name); }
   // Two entries of one regular file: a case alias is one entry, which the
   // names told apart before this is asked.
   bool AreLinksOfOneFile(const std::string& a, const std::string& b) override {
@@ -237,14 +235,9 @@ class ExactNames final : public engine::FolderView {
            first.st_dev == second.st_dev && first.st_ino == second.st_ino && first.st_nlink >= 2 &&
            S_ISREG(first.st_mode);
   }
-  void Move(const std::string& from, const std::string* to) override {
-    names_.erase(from);
-    if (to) names_.insert(*to);
-  }
 
  private:
   int fd_;
-  std::unordered_set<std::string> names_;
 };
 
 // Whether the folder was made after `time_ns`; false where the file system

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <limits>
 #include <string_view>
-#include <unordered_set>
 
 #include "platform/journal_common.h"
 #include "platform/paths.h"
@@ -271,7 +270,7 @@ void RemoveIfEmpty(const StateFolder& state, const std::string& name) {
 // The folder's names exactly as listed. Letter case does not tell two names
 // apart on Windows, but the journal's names are exact: a name found only
 // under another case (or as a short name) is not the journal's name.
-class ExactNames final : public engine::FolderView {
+class ExactNames final : public engine::ListedNames {
  public:
   explicit ExactNames(std::string path) : path_(std::move(path)) {}
 
@@ -283,12 +282,11 @@ class ExactNames final : public engine::FolderView {
     if (find == INVALID_HANDLE_VALUE) return;
     do {
       pacer.Step();
-      names_.insert(Narrow(data.cFileName));
+      Add(Narrow(data.cFileName));
     } while (FindNextFileW(find, &data));
     FindClose(find);
   }
 
-  bool Has(const std::string& name) override { return names_.contains(name); }
   bool AreLinksOfOneFile(const std::string& a, const std::string& b) override {
     if (a == b) return false;
     BY_HANDLE_FILE_INFORMATION first{}, second{};
@@ -297,10 +295,6 @@ class ExactNames final : public engine::FolderView {
            first.nFileIndexHigh == second.nFileIndexHigh &&
            first.nFileIndexLow == second.nFileIndexLow && first.nNumberOfLinks >= 2 &&
            (first.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-  }
-  void Move(const std::string& from, const std::string* to) override {
-    names_.erase(from);
-    if (to) names_.insert(*to);
   }
 
  private:
@@ -311,7 +305,6 @@ class ExactNames final : public engine::FolderView {
   }
 
   std::string path_;
-  std::unordered_set<std::string> names_;
 };
 
 class Win32RunFolder final : public journal::RunFolder {
