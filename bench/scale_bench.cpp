@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "DirsForm.h"
-#include "widgets/error_display.h"
+#include "widgets/ErrorDisplay.h"
 
 namespace {
 

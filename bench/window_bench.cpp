@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "DirsForm.h"
+#include "widgets/ErrorDisplay.h"
 #include "widgets/FileListBox.h"
-#include "widgets/error_display.h"
 
 namespace {
 

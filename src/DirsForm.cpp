@@ -14,7 +14,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "Pictures.h"
 #include "UndoPrompt.h"
 #include "engine/integer_text.h"
 #include "engine/selection.h"
@@ -26,8 +25,8 @@
 #include "ui_DirsForm.h"
 #include "widgets/AlignLayout.h"
 #include "widgets/BusyWindow.h"
+#include "widgets/ErrorDisplay.h"
 #include "widgets/SongFont.h"
-#include "widgets/error_display.h"
 
 TForm1* Form1 = nullptr;
 
@@ -239,7 +238,6 @@ void TForm1::ApplyFontAndFrame() {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setFont(widgets::SongFont(12));
-  kestrova::RegisterPictures();
   const QString icon = QStringLiteral(":/res/kestrova.png");
   if (QFile::exists(icon)) setWindowIcon(QIcon(icon));
   // The position is that of the frame; uic sets only the inner size.

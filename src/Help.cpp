@@ -10,10 +10,9 @@
 #include <QUrl>
 #include <array>
 
-#include "Pictures.h"
 #include "ui_Help.h"
+#include "widgets/ErrorDisplay.h"
 #include "widgets/SongFont.h"
-#include "widgets/error_display.h"
 
 TForm2* Form2 = nullptr;
 
@@ -85,7 +84,6 @@ TForm2::TForm2(QWidget* mainWindow)
   // The main window is its transient parent, so the window manager keeps this
   // one above it.
   setWindowModality(Qt::WindowModal);
-  kestrova::RegisterPictures();
   ui->setupUi(this);
   // The position is that of the frame; uic sets only the inner size.
   move(260, 124);

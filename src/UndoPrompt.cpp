@@ -11,7 +11,7 @@
 #include "platform/journal.h"
 #include "platform/name_text.h"
 #include "widgets/BusyWindow.h"
-#include "widgets/error_display.h"
+#include "widgets/ErrorDisplay.h"
 
 namespace kestrova {
 namespace {

@@ -1,15 +1,18 @@
-// Draws the program's pictures into res/: the icon (32 × 32 in 256 colours, as a
-// palette PNG and as a Windows .ico), the icon of the desktop's hicolor theme in
-// res/icons/ (16 to 256 pixels, and scalable SVG), and
-// the help window's credits banner (298 × 17, 24-bit, on white, which the help
-// window shows as transparent).
+// Draws every picture of the program into res/: the icon (32 × 32 in 256
+// colours, as a palette PNG and as a Windows .ico), the icon of the desktop's
+// hicolor theme in res/icons/ (16 to 256 pixels, and scalable SVG), the help
+// window's credits banner (298 × 17, 24-bit, on white, which the help window
+// shows as transparent), and the small pictures of the file-browsing controls
+// in res/controls/. With --check it writes nothing and tells which pictures in
+// the folder are not what the drawing draws.
 //
-//   make_pictures <res folder>
+//   make_pictures [--check] <res folder>
 
 #include <QByteArray>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
 #include <QHash>
@@ -18,6 +21,9 @@
 #include <QPainterPath>
 #include <array>
 #include <cstdio>
+#include <vector>
+
+#include "control_icons.h"
 
 namespace {
 
@@ -239,33 +245,73 @@ QImage DrawBanner() {
   return image;
 }
 
-bool Save(const QString& path, const QByteArray& bytes) {
+// One file of res/: a picture (compared by its pixels, whatever the PNG
+// encoder's bytes) or a file written byte for byte.
+struct Output {
+  QString path;
+  QImage image;
+  QByteArray bytes;
+};
+
+std::vector<Output> DrawEverything() {
+  std::vector<Output> out;
+  const QImage icon = ToPalette(DrawIcon(32));
+  out.push_back({QStringLiteral("kestrova.png"), icon, {}});
+  out.push_back({QStringLiteral("kestrova.ico"), {}, ToIco(icon)});
+  // The desktop's sizes of the hicolor theme; 32 is the program icon itself.
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    out.push_back({QStringLiteral("icons/hicolor/%1x%1/apps/kestrova.png").arg(size),
+                   size == 32 ? icon : DrawIcon(size),
+                   {}});
+  }
+  out.push_back(
+      {QStringLiteral("icons/hicolor/scalable/apps/kestrova.svg"), {}, DrawScalableIcon()});
+  out.push_back({QStringLiteral("banner.png"), DrawBanner(), {}});
+  for (ControlIcon& control : DrawControlIcons())
+    out.push_back({QStringLiteral("controls/") + control.file, std::move(control.image), {}});
+  return out;
+}
+
+bool Write(const QString& path, const Output& output) {
+  if (!QDir().mkpath(QFileInfo(path).path())) return false;
+  if (!output.image.isNull()) return output.image.save(path);
   QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+  return file.open(QIODevice::WriteOnly) && file.write(output.bytes) == output.bytes.size();
+}
+
+bool Matches(const QString& path, const Output& output) {
+  if (!output.image.isNull()) {
+    const QImage on_disk(path);
+    const QImage::Format format = QImage::Format_ARGB32;
+    return !on_disk.isNull() && on_disk.size() == output.image.size() &&
+           on_disk.convertToFormat(format) == output.image.convertToFormat(format);
+  }
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) && file.readAll() == output.bytes;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
   QGuiApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_pictures <res folder>\n");
+  const bool check = argc == 3 && QByteArray(argv[1]) == "--check";
+  if (argc != 2 && !check) {
+    std::fprintf(stderr, "usage: make_pictures [--check] <res folder>\n");
     return 2;
   }
-  const QString res = QString::fromLocal8Bit(argv[1]);
-  const QImage icon = ToPalette(DrawIcon(32));
-  bool ok = icon.save(res + QStringLiteral("/kestrova.png"));
-  ok = Save(res + QStringLiteral("/kestrova.ico"), ToIco(icon)) && ok;
-  // The desktop's sizes of the hicolor theme; 32 is the program icon itself.
-  const QString theme = res + QStringLiteral("/icons/hicolor/");
-  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-    const QString folder = theme + QStringLiteral("%1x%1/apps").arg(size);
-    ok = QDir().mkpath(folder) &&
-         (size == 32 ? icon : DrawIcon(size)).save(folder + QStringLiteral("/kestrova.png")) && ok;
+  const QString res = QString::fromLocal8Bit(argv[argc - 1]) + QLatin1Char('/');
+  bool ok = true;
+  for (const Output& output : DrawEverything()) {
+    const QString path = res + output.path;
+    if (check && !Matches(path, output)) {
+      std::fprintf(
+          stderr, "make_pictures: %s is not what the drawing draws; run scripts/make-pictures.sh\n",
+          qPrintable(path));
+      ok = false;
+    } else if (!check && !Write(path, output)) {
+      std::fprintf(stderr, "make_pictures: could not write %s\n", qPrintable(path));
+      ok = false;
+    }
   }
-  ok = QDir().mkpath(theme + QStringLiteral("scalable/apps")) &&
-       Save(theme + QStringLiteral("scalable/apps/kestrova.svg"), DrawScalableIcon()) && ok;
-  ok = DrawBanner().save(res + QStringLiteral("/banner.png")) && ok;
-  if (!ok) std::fprintf(stderr, "make_pictures: could not write the pictures\n");
   return ok ? 0 : 1;
 }

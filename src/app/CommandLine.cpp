@@ -5,7 +5,6 @@
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -13,7 +12,9 @@
 
 #include "UndoPrompt.h"
 #include "engine/ascii.h"
+#include "engine/rename_run.h"
 #include "engine/selection.h"
+#include "platform/errno_reason.h"
 #include "platform/listing.h"
 #include "platform/name_text.h"
 #include "platform/paths.h"
@@ -62,31 +63,14 @@ bool SurvivesDecoding(const char* argument) {
   return platform::TextToName(Decoded(argument)) == argument;
 }
 
-std::string Reason(int error) {
-  switch (error) {
-    case ENOENT:
-      return "不存在";
-    case EACCES:
-    case EPERM:
-      return "没有权限";
-    case ENOTDIR:
-      return "路径中有一部分不是文件夹";
-    case ENAMETOOLONG:
-      return "路径太长";
-    case ELOOP:
-      return "符号链接层数过多";
-    default:
-      return "无法访问";
-  }
-}
-
 std::string CannotOpen(const std::string& path, const std::string& reason,
                        const std::string& english) {
   return "无法打开 " + engine::Quoted(path) + "：" + reason + " (" + english + ")";
 }
 
 std::string CannotOpen(const std::string& path, int error) {
-  return CannotOpen(path, Reason(error), std::strerror(error));
+  return CannotOpen(path, engine::PathReasonText(platform::ResultFromErrno(error)),
+                    std::strerror(error));
 }
 
 // Fills out.start from a FOLDER or FILE argument, or out.error with why not.

@@ -12,13 +12,12 @@
 
 #include "DirsForm.h"
 #include "Help.h"
-#include "Pictures.h"
 #include "UndoPrompt.h"
 #include "app/DisplayFailureExit.h"
 #include "platform/instance_guard.h"
 #include "platform/name_text.h"
+#include "widgets/ErrorDisplay.h"
 #include "widgets/SongFont.h"
-#include "widgets/error_display.h"
 
 namespace kestrova {
 
@@ -61,7 +60,6 @@ QPalette LightPalette() {
 
 void PrepareApplication(QApplication& app, QTranslator& qt_texts) {
   QCoreApplication::setApplicationName(QStringLiteral("Kestrova"));
-  RegisterPictures();
   // The window belongs to its menu entry: docks group it under the entry's
   // icon and name (the Wayland app id; the X11 class is the entry's
   // StartupWMClass).

@@ -199,6 +199,23 @@ std::string ReasonText(const RenameResult& result) {
   return result.system_message;
 }
 
+std::string PathReasonText(const RenameResult& result) {
+  switch (result.error) {
+    case RenameError::NotFound:
+      return "不存在";
+    case RenameError::NameTooLong:
+      return "路径太长";
+    // Opening a path follows its links; only a loop of them stops it.
+    case RenameError::SymbolicLink:
+      return "符号链接层数过多";
+    case RenameError::Other:
+    case RenameError::None:
+      return "无法访问";
+    default:
+      return ReasonText(result);
+  }
+}
+
 std::string FailureReport(std::span<const FailedRename> failures) {
   std::string report = "有 " + std::to_string(failures.size()) + " 个文件未能更名 !";
   for (const FailedRename& failure :

@@ -171,6 +171,10 @@ RunOutcome RunRename(SelectedNames selected, const RunRequest& request, Progress
 
 // The reason shown for one failed rename.
 std::string ReasonText(const RenameResult& result);
+// The reason shown for a path that cannot be opened: the same causes,
+// worded for a path, which need not name a file ("不存在", "路径太长"), and
+// the system's words left to the caller.
+std::string PathReasonText(const RenameResult& result);
 // "有 N 个文件未能更名 !" and a line "old → new：reason" for each of the first
 // kMaxReportedFailures, then "……" when there are more.
 std::string FailureReport(std::span<const FailedRename> failures);

@@ -1,13 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
-
-#ifndef _WIN32
-#include <sys/types.h>
-
-#include "platform/posix/unique_fd.h"
-#endif
 
 namespace kestrova::platform {
 
@@ -17,6 +12,16 @@ namespace kestrova::platform {
 // volume the window shows can still be unmounted.
 class ListedFolder {
  public:
+  // Which folder it is: its volume and its number there (the device and
+  // inode on Linux, the volume serial number and file index on Windows).
+  struct Id {
+    std::uint64_t volume = 0;
+    std::uint64_t number = 0;
+    bool operator==(const Id&) const = default;
+  };
+  // The folder as the system holds it open; each system's files know what it is.
+  struct Handle;
+
   // Opens the folder at `path` (a link to a folder is followed, as a user
   // entering it would); error() tells why when it could not be opened (errno
   // on Linux, the system's error code on Windows).
@@ -31,49 +36,25 @@ class ListedFolder {
   const std::string& path() const { return path_; }
   int error() const { return error_; }
   bool ok() const { return error_ == 0; }
-#ifndef _WIN32
-  // The open folder, for the calls relative to it; -1 when it is not open.
-  int fd() const {
-    return fd_.get();
-  }
-#endif
+  // The folder as it was listed; zero when it could not be opened.
+  const Id& id() const { return id_; }
+  // The open folder; null when it is not open.
+  const Handle* handle() const { return handle_.get(); }
 
-  // Whether the folder is open, and it and its path are the folder listed:
-  // the same device and inode (on Windows: the same volume serial number and
-  // file index).
+  // Whether the folder is open, and it and its path are the folder listed.
   bool IsStillAtItsPath() const;
-
-#ifdef _WIN32
-  // The folder's identity, as the journal records it.
-  unsigned long volume_serial() const {
-    return volume_serial_;
-  }
-  unsigned long long file_index() const {
-    return file_index_;
-  }
 
   ~ListedFolder();
   ListedFolder(const ListedFolder&) = delete;
   ListedFolder& operator=(const ListedFolder&) = delete;
-#endif
 
  private:
-  ListedFolder() = default;
+  ListedFolder();
 
   std::string path_;
   int error_ = 0;
-#ifdef _WIN32
-  // Windows renames by path only, so the folder is held open without sharing
-  // its delete (Windows then refuses to move, rename or remove it while it is
-  // held, and the handle keeps its identity) and its path checked against it.
-  void* handle_ = nullptr;
-  unsigned long volume_serial_ = 0;
-  unsigned long long file_index_ = 0;
-#else
-  posix::UniqueFd fd_;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
-#endif
+  Id id_;
+  std::unique_ptr<Handle> handle_;
 };
 
 }  // namespace kestrova::platform

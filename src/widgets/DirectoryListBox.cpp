@@ -10,7 +10,7 @@
 #include "platform/name_text.h"
 #include "platform/paths.h"
 #include "widgets/FileListBox.h"
-#include "widgets/icons.h"
+#include "widgets/Icons.h"
 
 namespace kestrova::widgets {
 namespace {

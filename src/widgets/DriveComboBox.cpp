@@ -5,7 +5,7 @@
 
 #include "platform/name_text.h"
 #include "widgets/DirectoryListBox.h"
-#include "widgets/icons.h"
+#include "widgets/Icons.h"
 
 namespace kestrova::widgets {
 

@@ -16,7 +16,7 @@
 #include "platform/listing.h"
 #include "platform/name_text.h"
 #include "platform/paths.h"
-#include "widgets/icons.h"
+#include "widgets/Icons.h"
 
 namespace kestrova::widgets {
 namespace {

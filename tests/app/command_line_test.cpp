@@ -114,6 +114,8 @@ TEST(CommandLinePaths, ABadPathIsNamedWithItsReason) {
   chmod(locked.c_str(), 0700);
   chmod(folder.path().c_str(), 0711);  // nobody may pass, not list
   mkfifo((folder / "pipe").c_str(), 0644);
+  symlink("loop", (folder / "loop").c_str());
+  const std::string long_name = folder / std::string(256, 'n');
   const QStringList nobody{"--reuid=65534", "--regid=65534", "--clear-groups"};
   struct Case {
     std::string path;
@@ -127,6 +129,8 @@ TEST(CommandLinePaths, ABadPathIsNamedWithItsReason) {
       {folder / "pipe", "既不是文件夹也不是普通文件 (not a folder or a regular file)", {}},
       {"/dev/null", "既不是文件夹也不是普通文件 (not a folder or a regular file)", {}},
       {locked, "没有权限 (Permission denied)", nobody},
+      {folder / "loop", "符号链接层数过多 (Too many levels of symbolic links)", {}},
+      {long_name, "路径太长 (File name too long)", {}},
       {locked + "/x.txt", "不存在 (No such file or directory)", {}},
       {"", "不存在 (No such file or directory)", {}},
       // Private-use characters once passed for the program's own stand-ins

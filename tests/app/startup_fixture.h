@@ -41,8 +41,8 @@
 #include "support/qt_printers.h"
 #include "support/temp_folder.h"
 #include "widgets/DirectoryListBox.h"
+#include "widgets/ErrorDisplay.h"
 #include "widgets/FileListBox.h"
-#include "widgets/error_display.h"
 
 namespace kestrova::testing {
 

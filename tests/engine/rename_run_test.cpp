@@ -39,21 +39,33 @@ constexpr std::string_view kShownFolderChanged =
     "文件夹已被移动或替换 ! 不能更名 ! 请刷新文件列表 ！";
 constexpr std::string_view kShownWidthRefused = "序号宽度不能大于 255 !";
 
+// A folder the run renames in, with what the cases do to it.
+class TestFolder {
+ public:
+  virtual ~TestFolder() = default;
+  virtual void AddFile(const std::string& name, const std::string& content) = 0;
+  virtual void AddFolder(const std::string& name) = 0;
+  virtual Files files() const = 0;
+  virtual FolderRenamer& renamer() = 0;
+  // After the listing, the folder is moved away and an empty one takes its path.
+  virtual void MoveAway() = 0;
+};
+
 // A folder held in memory behind a renamer that never replaces, as the
 // system's does, and that can be told to fail for a given file or to have
 // been moved since it was listed.
-class FakeFolder {
+class FakeFolder final : public TestFolder {
  public:
-  static constexpr const char* kName = "FakeRenamer";
-
-  void AddFile(const std::string& name, const std::string& content) { files_[name] = content; }
-  void AddFolder(const std::string&) {}
-  Files files() const { return files_; }
-  FolderRenamer& renamer() { return renamer_; }
+  void AddFile(const std::string& name, const std::string& content) override {
+    files_[name] = content;
+  }
+  void AddFolder(const std::string&) override {}
+  Files files() const override { return files_; }
+  FolderRenamer& renamer() override { return renamer_; }
   void FailRenameOf(const std::string& name, RenameResult result) {
     renamer_.scripted[name] = std::move(result);
   }
-  void MoveAway() { renamer_.moved = true; }
+  void MoveAway() override { renamer_.moved = true; }
 
  private:
   class FakeRenamer : public FolderRenamer {
@@ -84,20 +96,18 @@ class FakeFolder {
 };
 
 // A real temporary folder renamed through the system's no-replace rename.
-class DiskFolder {
+class DiskFolder final : public TestFolder {
  public:
-  static constexpr const char* kName = "DiskRenamer";
-
   // The listed folder is a subfolder, so that the one moved away stays
   // inside the temporary folder too.
   DiskFolder() : root_(temp_.AddFolder("listed")), listed_(root_) {}
 
-  void AddFile(const std::string& name, const std::string& content) {
+  void AddFile(const std::string& name, const std::string& content) override {
     temp_.AddFile("listed/" + name, content);
   }
-  void AddFolder(const std::string& name) { temp_.AddFolder("listed/" + name); }
+  void AddFolder(const std::string& name) override { temp_.AddFolder("listed/" + name); }
   // The files of the folder that was listed, wherever it is now.
-  Files files() const {
+  Files files() const override {
     Files files;
     for (const auto& entry : fs::recursive_directory_iterator(listed_)) {
       if (!entry.is_regular_file()) continue;
@@ -108,12 +118,11 @@ class DiskFolder {
     return files;
   }
   // The folder is opened, as the file list opens it, at the first run.
-  FolderRenamer& renamer() {
+  FolderRenamer& renamer() override {
     if (!renamer_) renamer_ = platform::MakeNoReplaceRenamer(platform::ListedFolder::Open(root_));
     return *renamer_;
   }
-  // After the listing, the folder is moved away and an empty one takes its path.
-  void MoveAway() {
+  void MoveAway() override {
     renamer();
     listed_ = root_.string() + "-moved";
     fs::rename(root_, listed_);
@@ -137,9 +146,12 @@ RunRequest TypedRequest() {
       .extension = "txt", .identifier = "A-", .width = "3", .start = "0", .rules = kSlashAndNul};
 }
 
-template <typename Folder>
-class RenameRunTest : public ::testing::Test {
+// The boxes, the bar and a run, over a folder made for the case.
+template <typename Base>
+class RunFixture : public Base {
  protected:
+  explicit RunFixture(std::unique_ptr<TestFolder> made) : made_(std::move(made)) {}
+
   RunOutcome Run(const std::vector<std::string>& selected) {
     return RunRename(selected, request, progress, folder.renamer());
   }
@@ -149,21 +161,37 @@ class RenameRunTest : public ::testing::Test {
   }
   std::string ContentOf(const std::string& name) { return "content of " + name; }
 
-  Folder folder;
+ private:
+  std::unique_ptr<TestFolder> made_;
+
+ protected:
+  TestFolder& folder = *made_;
   RunRequest request = TypedRequest();
   ProgressRule progress;
 };
 
-struct FolderNames {
-  template <typename T>
-  static std::string GetName(int) {
-    return T::kName;
-  }
+struct FolderKind {
+  const char* name;
+  std::unique_ptr<TestFolder> (*make)();
 };
-using Folders = ::testing::Types<FakeFolder, DiskFolder>;
-TYPED_TEST_SUITE(RenameRunTest, Folders, FolderNames);
+void PrintTo(const FolderKind& kind, std::ostream* out) {
+  *out << kind.name;
+}
 
-TYPED_TEST(RenameRunTest, RenamesInListOrder) {
+// Every case runs on the folder in memory and on a real one.
+class RenameRunTest : public RunFixture<::testing::TestWithParam<FolderKind>> {
+ protected:
+  RenameRunTest() : RunFixture(GetParam().make()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, RenameRunTest,
+    ::testing::Values(
+        FolderKind{"InMemory", [] { return std::unique_ptr<TestFolder>(new FakeFolder); }},
+        FolderKind{"OnDisk", [] { return std::unique_ptr<TestFolder>(new DiskFolder); }}),
+    RowName());
+
+TEST_P(RenameRunTest, RenamesInListOrder) {
   this->AddFiles({"c.txt", "a.txt", "b.txt"});
   const RunOutcome outcome = this->Run({"a.txt", "b.txt", "c.txt"});
   EXPECT_EQ(outcome.status, RunStatus::Done);
@@ -176,7 +204,7 @@ TYPED_TEST(RenameRunTest, RenamesInListOrder) {
   EXPECT_EQ(this->progress.maximum(), 6);
 }
 
-TYPED_TEST(RenameRunTest, RepeatedRunIsAConflictAndChangesNothing) {
+TEST_P(RenameRunTest, RepeatedRunIsAConflictAndChangesNothing) {
   this->AddFiles({"c.txt", "a.txt", "b.txt"});
   ASSERT_EQ(this->Run({"a.txt", "b.txt", "c.txt"}).status, RunStatus::Done);
   const Files renamed = this->folder.files();
@@ -189,7 +217,7 @@ TYPED_TEST(RenameRunTest, RepeatedRunIsAConflictAndChangesNothing) {
   EXPECT_EQ(this->progress.position(), 0);
 }
 
-TYPED_TEST(RenameRunTest, ConflictAtTheLastIndexRenamesNothing) {
+TEST_P(RenameRunTest, ConflictAtTheLastIndexRenamesNothing) {
   this->AddFiles({"a.txt", "b.txt", "A-002.txt"});
   const Files before = this->folder.files();
   const RunOutcome outcome = this->Run({"a.txt", "b.txt", "A-002.txt"});
@@ -199,7 +227,7 @@ TYPED_TEST(RenameRunTest, ConflictAtTheLastIndexRenamesNothing) {
   EXPECT_EQ(this->progress.position(), 2);
 }
 
-TYPED_TEST(RenameRunTest, ConflictIgnoresLetterCase) {
+TEST_P(RenameRunTest, ConflictIgnoresLetterCase) {
   this->AddFiles({"A-000.TXT"});
   const RunOutcome outcome = this->Run({"A-000.TXT"});
   EXPECT_EQ(outcome.status, RunStatus::Conflict);
@@ -207,7 +235,7 @@ TYPED_TEST(RenameRunTest, ConflictIgnoresLetterCase) {
 }
 
 // Behind the number the identifier stands after the digits: found there too.
-TYPED_TEST(RenameRunTest, ConflictWithTheIdentifierBehindTheNumber) {
+TEST_P(RenameRunTest, ConflictWithTheIdentifierBehindTheNumber) {
   this->AddFiles({"a.txt", "001a-.TXT"});
   this->request.in_front = false;
   const Files before = this->folder.files();
@@ -217,7 +245,7 @@ TYPED_TEST(RenameRunTest, ConflictWithTheIdentifierBehindTheNumber) {
   EXPECT_EQ(this->folder.files(), before);
 }
 
-TYPED_TEST(RenameRunTest, TakenNameFailsAndIsReportedWhileTheRunGoesOn) {
+TEST_P(RenameRunTest, TakenNameFailsAndIsReportedWhileTheRunGoesOn) {
   this->AddFiles({"a.txt", "aaa-000.txt"});
   this->request.identifier = "aaa-";
   const RunOutcome outcome = this->Run({"a.txt", "aaa-000.txt"});
@@ -232,14 +260,14 @@ TYPED_TEST(RenameRunTest, TakenNameFailsAndIsReportedWhileTheRunGoesOn) {
   EXPECT_EQ(this->progress.position(), 3);
 }
 
-TYPED_TEST(RenameRunTest, ExtensionIsUsedAsTyped) {
+TEST_P(RenameRunTest, ExtensionIsUsedAsTyped) {
   this->AddFiles({"a.txt"});
   this->request.extension = "TXT";
   EXPECT_EQ(this->Run({"a.txt"}).status, RunStatus::Done);
   EXPECT_EQ(this->folder.files(), (Files{{"A-000.TXT", this->ContentOf("a.txt")}}));
 }
 
-TYPED_TEST(RenameRunTest, NegativeStartCountsUpThroughZero) {
+TEST_P(RenameRunTest, NegativeStartCountsUpThroughZero) {
   this->AddFiles({"1.txt", "2.txt", "3.txt", "4.txt", "5.txt"});
   this->request.identifier = "";
   this->request.start = "-3";
@@ -251,14 +279,14 @@ TYPED_TEST(RenameRunTest, NegativeStartCountsUpThroughZero) {
                                          {"001.txt", this->ContentOf("5.txt")}}));
 }
 
-TYPED_TEST(RenameRunTest, HexadecimalWidth) {
+TEST_P(RenameRunTest, HexadecimalWidth) {
   this->AddFiles({"a.txt"});
   this->request.width = "$10";
   EXPECT_EQ(this->Run({"a.txt"}).status, RunStatus::Done);
   EXPECT_EQ(this->folder.files(), (Files{{"A-0000000000000000.txt", this->ContentOf("a.txt")}}));
 }
 
-TYPED_TEST(RenameRunTest, WidthThatIsNoIntegerStopsTheRunWithTheBarFull) {
+TEST_P(RenameRunTest, WidthThatIsNoIntegerStopsTheRunWithTheBarFull) {
   this->AddFiles({"a.txt", "b.txt"});
   this->request.width = "abc";
   try {
@@ -272,7 +300,7 @@ TYPED_TEST(RenameRunTest, WidthThatIsNoIntegerStopsTheRunWithTheBarFull) {
   EXPECT_EQ(this->progress.position(), 4);
 }
 
-TYPED_TEST(RenameRunTest, IdentifierNamingAnotherFolderIsRefused) {
+TEST_P(RenameRunTest, IdentifierNamingAnotherFolderIsRefused) {
   this->AddFiles({"a.txt"});
   this->folder.AddFolder("sub");
   this->request.identifier = "sub/";
@@ -283,7 +311,7 @@ TYPED_TEST(RenameRunTest, IdentifierNamingAnotherFolderIsRefused) {
   EXPECT_EQ(this->progress.position(), 2);
 }
 
-TYPED_TEST(RenameRunTest, FolderMovedSinceTheListingIsRefused) {
+TEST_P(RenameRunTest, FolderMovedSinceTheListingIsRefused) {
   this->AddFiles({"a.txt", "b.txt"});
   const Files before = this->folder.files();
   this->folder.MoveAway();
@@ -295,7 +323,7 @@ TYPED_TEST(RenameRunTest, FolderMovedSinceTheListingIsRefused) {
   EXPECT_EQ(this->progress.position(), 4);
 }
 
-TYPED_TEST(RenameRunTest, WidthAboveTheNameLimitIsRefused) {
+TEST_P(RenameRunTest, WidthAboveTheNameLimitIsRefused) {
   this->AddFiles({"a.txt"});
   this->request.width = "256";
   const RunOutcome outcome = this->Run({"a.txt"});
@@ -306,7 +334,7 @@ TYPED_TEST(RenameRunTest, WidthAboveTheNameLimitIsRefused) {
 
 // Numbers cut to the width would give two files one name: every file after
 // the first repeat would fail, so nothing is renamed at all.
-TYPED_TEST(RenameRunTest, NamesThatWouldRepeatAreRefusedBeforeAnyRename) {
+TEST_P(RenameRunTest, NamesThatWouldRepeatAreRefusedBeforeAnyRename) {
   struct Row {
     std::string identifier;
     std::string width;
@@ -330,7 +358,7 @@ TYPED_TEST(RenameRunTest, NamesThatWouldRepeatAreRefusedBeforeAnyRename) {
   }
 }
 
-TYPED_TEST(RenameRunTest, WidestAllowedWidthRunsAndReportsTheTooLongName) {
+TEST_P(RenameRunTest, WidestAllowedWidthRunsAndReportsTheTooLongName) {
   this->AddFiles({"a.txt"});
   this->request.identifier = "";
   this->request.width = "255";
@@ -343,14 +371,14 @@ TYPED_TEST(RenameRunTest, WidestAllowedWidthRunsAndReportsTheTooLongName) {
   EXPECT_EQ(this->folder.files(), (Files{{"a.txt", this->ContentOf("a.txt")}}));
 }
 
-TYPED_TEST(RenameRunTest, NameThatIsNotUtf8IsRenamed) {
+TEST_P(RenameRunTest, NameThatIsNotUtf8IsRenamed) {
   const std::string name = "\xFF\xFE\x80.txt";
   this->AddFiles({name});
   EXPECT_EQ(this->Run({name}).status, RunStatus::Done);
   EXPECT_EQ(this->folder.files(), (Files{{"A-000.txt", this->ContentOf(name)}}));
 }
 
-TYPED_TEST(RenameRunTest, FileGoneSinceListingIsReported) {
+TEST_P(RenameRunTest, FileGoneSinceListingIsReported) {
   this->AddFiles({"b.txt"});
   const RunOutcome outcome = this->Run({"a.txt", "b.txt"});
   ASSERT_EQ(outcome.failures.size(), 1U);
@@ -359,12 +387,16 @@ TYPED_TEST(RenameRunTest, FileGoneSinceListingIsReported) {
 }
 
 // Failures the fake renamer is told to give.
-class ScriptedRunTest : public RenameRunTest<FakeFolder> {};
+class ScriptedRunTest : public RunFixture<::testing::Test> {
+ protected:
+  ScriptedRunTest() : RunFixture(std::make_unique<FakeFolder>()) {}
+  FakeFolder& fake = static_cast<FakeFolder&>(folder);
+};
 
 TEST_F(ScriptedRunTest, EveryFailureIsCollectedInListOrder) {
   AddFiles({"a.txt", "b.txt", "c.txt"});
-  folder.FailRenameOf("b.txt", {RenameError::PermissionDenied, {}});
-  folder.FailRenameOf("c.txt", {RenameError::Other, "Input/output error"});
+  fake.FailRenameOf("b.txt", {RenameError::PermissionDenied, {}});
+  fake.FailRenameOf("c.txt", {RenameError::Other, "Input/output error"});
   const RunOutcome outcome = Run({"a.txt", "b.txt", "c.txt"});
   EXPECT_EQ(outcome.status, RunStatus::Done);
   ASSERT_EQ(outcome.failures.size(), 2U);
@@ -669,27 +701,39 @@ INSTANTIATE_TEST_SUITE_P(
 struct ReasonCase {
   const char* name;
   RenameResult result;
-  std::string reason;
+  std::string reason;       // for a file that was not renamed
+  std::string path_reason;  // for a path that could not be opened
 };
 
 class ReasonTextTest : public ::testing::TestWithParam<ReasonCase> {};
 
-TEST_P(ReasonTextTest, NamesTheCause) {
+TEST_P(ReasonTextTest, NamesTheCauseForAFileAndForAPath) {
   EXPECT_EQ(ReasonText(GetParam().result), GetParam().reason);
+  EXPECT_EQ(PathReasonText(GetParam().result), GetParam().path_reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Reasons, ReasonTextTest,
     ::testing::ValuesIn(std::vector<ReasonCase>{
-        {"TargetExists", {RenameError::TargetExists, {}}, "目标文件已存在"},
-        {"NotFound", {RenameError::NotFound, {}}, "文件不存在"},
-        {"PermissionDenied", {RenameError::PermissionDenied, {}}, "没有权限"},
-        {"NameTooLong", {RenameError::NameTooLong, {}}, "文件名太长"},
-        {"InvalidName", {RenameError::InvalidName, {}}, "文件名无效"},
-        {"InUse", {RenameError::InUse, {}}, "文件正被其他程序使用"},
-        {"ReadOnly", {RenameError::ReadOnly, {}}, "文件系统只读"},
-        {"NoSpace", {RenameError::NoSpace, {}}, "磁盘已满"},
-        {"OtherUsesSystemWords", {RenameError::Other, "设备上没有空间"}, "设备上没有空间"},
+        {"TargetExists", {RenameError::TargetExists, {}}, "目标文件已存在", "目标文件已存在"},
+        {"NotFound", {RenameError::NotFound, {}}, "文件不存在", "不存在"},
+        {"PermissionDenied", {RenameError::PermissionDenied, {}}, "没有权限", "没有权限"},
+        {"NameTooLong", {RenameError::NameTooLong, {}}, "文件名太长", "路径太长"},
+        {"InvalidName", {RenameError::InvalidName, {}}, "文件名无效", "文件名无效"},
+        {"InUse", {RenameError::InUse, {}}, "文件正被其他程序使用", "文件正被其他程序使用"},
+        {"ReadOnly", {RenameError::ReadOnly, {}}, "文件系统只读", "文件系统只读"},
+        {"NoSpace", {RenameError::NoSpace, {}}, "磁盘已满", "磁盘已满"},
+        {"NotAFolder",
+         {RenameError::NotAFolder, {}},
+         "路径中有一部分不是文件夹",
+         "路径中有一部分不是文件夹"},
+        // A rename never follows a link; opening a path stops only at a loop of them.
+        {"SymbolicLink", {RenameError::SymbolicLink, {}}, "是符号链接", "符号链接层数过多"},
+        // The path's caller adds the system's words itself, in brackets.
+        {"OtherUsesSystemWords",
+         {RenameError::Other, "设备上没有空间"},
+         "设备上没有空间",
+         "无法访问"},
     }),
     RowName());
 

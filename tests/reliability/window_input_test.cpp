@@ -27,7 +27,7 @@
 #include "support/row_name.h"
 #include "support/temp_folder.h"
 #include "support/window_fixture.h"
-#include "widgets/error_display.h"
+#include "widgets/ErrorDisplay.h"
 
 namespace kestrova::reliability {
 namespace {

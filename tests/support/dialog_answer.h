@@ -4,7 +4,7 @@
 #include <functional>
 #include <utility>
 
-#include "widgets/error_display.h"
+#include "widgets/ErrorDisplay.h"
 
 namespace kestrova::testing {
 

@@ -16,9 +16,9 @@
 #include "support/dialog_answer.h"
 #include "support/row_name.h"
 #include "support/window_fixture.h"
+#include "widgets/ErrorDisplay.h"
 #include "widgets/FileListBox.h"
 #include "widgets/ProgressBar.h"
-#include "widgets/error_display.h"
 
 namespace kestrova::testing {
 namespace {

@@ -36,9 +36,9 @@
 #include "support/row_name.h"
 #include "support/window_fixture.h"
 #include "widgets/DirectoryListBox.h"
+#include "widgets/ErrorDisplay.h"
 #include "widgets/FileListBox.h"
 #include "widgets/ProgressBar.h"
-#include "widgets/error_display.h"
 
 namespace kestrova::testing {
 

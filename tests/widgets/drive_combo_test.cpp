@@ -7,7 +7,7 @@
 #include "support/temp_folder.h"
 #include "widgets/DirectoryListBox.h"
 #include "widgets/DriveComboBox.h"
-#include "widgets/icons.h"
+#include "widgets/Icons.h"
 
 namespace kestrova::widgets {
 namespace {

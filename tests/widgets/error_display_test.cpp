@@ -1,6 +1,4 @@
 // The default display of an error that left a handler, and the guard around handlers.
-#include "widgets/error_display.h"
-
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -17,6 +15,7 @@
 #include "support/dialog_answer.h"
 #include "support/qt_printers.h"
 #include "support/row_name.h"
+#include "widgets/ErrorDisplay.h"
 
 namespace kestrova::widgets {
 namespace {

@@ -13,7 +13,7 @@
 #include "support/row_name.h"
 #include "support/temp_folder.h"
 #include "widgets/FileListBox.h"
-#include "widgets/icons.h"
+#include "widgets/Icons.h"
 
 namespace kestrova::widgets {
 namespace {

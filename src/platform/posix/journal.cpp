@@ -16,8 +16,9 @@
 #include <ctime>
 #include <string_view>
 
+#include "platform/errno_reason.h"
 #include "platform/journal_common.h"
-#include "platform/posix/errno_reason.h"
+#include "platform/posix/listed_folder_handle.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/renamer.h"
 
@@ -27,7 +28,7 @@ namespace {
 using journal::kHeaderReadLimit;
 using journal::Quoted;
 using journal::Refused;
-using posix::ErrnoReason;
+using posix::FolderFd;
 using posix::UniqueFd;
 
 // The journal folder, open, after the same checks as the single-instance
@@ -253,14 +254,12 @@ bool BornAfter(int fd, std::int64_t time_ns) {
 std::shared_ptr<const ListedFolder> OpenRunFolder(const engine::JournalRun& run,
                                                   const std::string& path, std::string& problem) {
   auto folder = ListedFolder::Open(path);
-  struct stat st {};
   if (!folder->ok()) {
     problem = folder->error() == ENOENT
                   ? "文件夹 " + Quoted(path) + " 已不存在，无法撤销。未改动任何文件。"
                   : "无法打开文件夹 " + Quoted(path) + "：" + ErrnoReason(folder->error()) +
                         "。未改动任何文件。";
-  } else if (fstat(folder->fd(), &st) != 0 || st.st_ino != run.folder_inode ||
-             BornAfter(folder->fd(), run.time_ns)) {
+  } else if (folder->id().number != run.folder_inode || BornAfter(FolderFd(*folder), run.time_ns)) {
     // A folder made again where the run's was may be given its number again.
     problem = "文件夹 " + Quoted(path) + " 已被移动或替换，无法撤销。未改动任何文件。";
   }
@@ -274,13 +273,13 @@ class PosixRunFolder final : public journal::RunFolder {
       : folder_(std::move(folder)), renamer_(MakeNoReplaceRenamer(folder_)) {}
   engine::FolderRenamer& Renamer() override { return *renamer_; }
   std::unique_ptr<engine::FolderView> ReadNames(journal::Pacer& pacer) override {
-    auto names = std::make_unique<ExactNames>(folder_->fd());
+    auto names = std::make_unique<ExactNames>(FolderFd(*folder_));
     names->Read(pacer);
     return names;
   }
   engine::RenameResult RemoveName(const std::string& name) override {
-    return unlinkat(folder_->fd(), name.c_str(), 0) == 0 ? engine::RenameResult{}
-                                                         : posix::ResultFromErrno(errno);
+    return unlinkat(FolderFd(*folder_), name.c_str(), 0) == 0 ? engine::RenameResult{}
+                                                              : ResultFromErrno(errno);
   }
 
  private:
@@ -372,11 +371,10 @@ std::string JournalFolderPath() {
 std::unique_ptr<engine::RunJournal> MakeRunJournal(std::shared_ptr<const ListedFolder> folder,
                                                    KeepAlive keep_alive) {
   engine::JournalRun header;
-  struct stat st {};
-  if (folder && folder->ok() && fstat(folder->fd(), &st) == 0) {
+  if (folder && folder->ok()) {
     header.folder = folder->path();
-    header.folder_device = st.st_dev;
-    header.folder_inode = st.st_ino;
+    header.folder_device = folder->id().volume;
+    header.folder_inode = folder->id().number;
   }
   return journal::MakeRunJournal(
       std::move(header),

@@ -5,20 +5,31 @@
 
 #include <cerrno>
 
+#include "platform/posix/listed_folder_handle.h"
+
 namespace kestrova::platform {
+namespace {
+
+ListedFolder::Id IdOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+}  // namespace
+
+ListedFolder::ListedFolder() = default;
+ListedFolder::~ListedFolder() = default;
 
 std::shared_ptr<const ListedFolder> ListedFolder::Open(const std::string& path) {
   std::shared_ptr<ListedFolder> folder(new ListedFolder);
   folder->path_ = path;
-  folder->fd_ = posix::UniqueFd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  posix::UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat st {};
-  if (!folder->fd_ || fstat(folder->fd_.get(), &st) != 0) {
+  if (!fd || fstat(fd.get(), &st) != 0) {
     folder->error_ = errno;
-    folder->fd_ = posix::UniqueFd();
     return folder;
   }
-  folder->device_ = st.st_dev;
-  folder->inode_ = st.st_ino;
+  folder->id_ = IdOf(st);
+  folder->handle_ = std::make_unique<Handle>(Handle{std::move(fd)});
   return folder;
 }
 
@@ -26,8 +37,7 @@ std::shared_ptr<const ListedFolder> ListedFolder::Identity() const {
   std::shared_ptr<ListedFolder> closed(new ListedFolder);
   closed->path_ = path_;
   closed->error_ = error_;
-  closed->device_ = device_;
-  closed->inode_ = inode_;
+  closed->id_ = id_;
   return closed;
 }
 
@@ -36,20 +46,16 @@ std::shared_ptr<const ListedFolder> ListedFolder::Reopen() const {
   if (!ok() || !again->ok()) return again;
   // What is open is compared against what was listed, not against itself.
   auto listed = std::const_pointer_cast<ListedFolder>(again);
-  listed->device_ = device_;
-  listed->inode_ = inode_;
+  listed->id_ = id_;
   return listed;
 }
 
 bool ListedFolder::IsStillAtItsPath() const {
-  if (!fd_) return false;
-  const auto same = [this](const struct stat& st) {
-    return st.st_dev == device_ && st.st_ino == inode_;
-  };
+  if (!handle_) return false;
   struct stat open_folder {};
   struct stat at_path {};
-  return fstat(fd_.get(), &open_folder) == 0 && same(open_folder) &&
-         stat(path_.c_str(), &at_path) == 0 && same(at_path);
+  return fstat(handle_->fd.get(), &open_folder) == 0 && IdOf(open_folder) == id_ &&
+         stat(path_.c_str(), &at_path) == 0 && IdOf(at_path) == id_;
 }
 
 }  // namespace kestrova::platform

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "platform/posix/listed_folder_handle.h"
 #include "platform/posix/listing_entry.h"
 
 namespace kestrova::platform {
@@ -52,7 +53,7 @@ ListingResult Read(const ListedFolder& folder, bool with_files) {
     return result;
   }
   // A reading of its own, so the folder's descriptor keeps no reading position.
-  const int fd = openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = openat(posix::FolderFd(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     result.error = errno;
     return result;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/posix/listed_folder_handle.h"
 #include "platform/posix/renamer_seam.h"
 #include "platform/posix/unique_fd.h"
 
@@ -44,7 +45,7 @@ class NoReplaceRenamer final : public engine::FolderRenamer {
   RenameResult Rename(const std::string& old_name, const std::string& new_name) override {
     if (!IsPlainName(old_name) || !IsPlainName(new_name)) return ResultFromErrno(EINVAL);
     if (!folder_ || !folder_->ok()) return ResultFromErrno(folder_ ? folder_->error() : EBADF);
-    const int dir = folder_->fd();
+    const int dir = posix::FolderFd(*folder_);
     RenameResult result = Attempt(dir, old_name.c_str(), new_name.c_str());
     if (!result.ok() && NameIsRefused(dir, result.error, old_name, new_name))
       return {RenameError::InvalidName, {}};

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "engine/rename_run.h"
+#include "platform/errno_reason.h"
 #include "platform/listed_folder.h"
-#include "platform/posix/errno_reason.h"
 
 namespace kestrova::platform::posix {
 

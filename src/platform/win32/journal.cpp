@@ -337,8 +337,8 @@ std::shared_ptr<const ListedFolder> OpenRunFolder(const engine::JournalRun& run,
     problem = IsNotFound(error) ? "文件夹 " + Quoted(path) + " 已不存在，无法撤销。未改动任何文件。"
                                 : "无法打开文件夹 " + Quoted(path) + "：" + SystemReason(error) +
                                       "。未改动任何文件。";
-  } else if (folder->volume_serial() != run.folder_device ||
-             folder->file_index() != run.folder_inode || !folder->IsStillAtItsPath()) {
+  } else if (folder->id().volume != run.folder_device || folder->id().number != run.folder_inode ||
+             !folder->IsStillAtItsPath()) {
     // NTFS numbers a folder made again where the run's was anew (the index
     // holds a use count), so the index alone tells; its creation time would
     // not, as Wine reports the time of the last change there.
@@ -434,8 +434,8 @@ std::unique_ptr<engine::RunJournal> MakeRunJournal(std::shared_ptr<const ListedF
   engine::JournalRun header;
   if (folder && folder->ok()) {
     header.folder = folder->path();
-    header.folder_device = folder->volume_serial();
-    header.folder_inode = folder->file_index();
+    header.folder_device = folder->id().volume;
+    header.folder_inode = folder->id().number;
   }
   return journal::MakeRunJournal(
       std::move(header),
@@ -478,8 +478,8 @@ UndoOffer FindLastRun(const std::string& folder, const KeepAlive& keep_alive, Pl
           [&](const engine::JournalRun& run) {
             if (SamePath(NormalisedFolder(folder), NormalisedFolder(run.folder))) return true;
             return wanted->ok() && born_ns != 0 && born_ns <= run.time_ns &&
-                   run.folder_device == wanted->volume_serial() &&
-                   run.folder_inode == wanted->file_index();
+                   run.folder_device == wanted->id().volume &&
+                   run.folder_inode == wanted->id().number;
           },
   };
   return journal::FindLastRun(store, wanted_folder, keep_alive, planning);

@@ -6,6 +6,14 @@
 #include "platform/win32/unique_handle.h"
 
 namespace kestrova::platform {
+
+// Windows renames by path only, so the folder is held open without sharing
+// its delete (Windows then refuses to move, rename or remove it while it is
+// held, and the handle keeps its identity) and its path checked against it.
+struct ListedFolder::Handle {
+  win32::UniqueHandle held;
+};
+
 namespace {
 
 // The folder held while it is listed and renamed in. Its delete is not
@@ -26,48 +34,43 @@ win32::UniqueHandle OpenForIdentity(const std::string& path) {
       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
-bool ReadIdentity(HANDLE handle, DWORD& serial, unsigned long long& index) {
+bool ReadIdentity(HANDLE handle, ListedFolder::Id& id) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(handle, &info)) return false;
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     SetLastError(ERROR_DIRECTORY);
     return false;
   }
-  serial = info.dwVolumeSerialNumber;
-  index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  id.volume = info.dwVolumeSerialNumber;
+  id.number = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   return true;
 }
 
 }  // namespace
 
+ListedFolder::ListedFolder() = default;
+ListedFolder::~ListedFolder() = default;
+
 std::shared_ptr<const ListedFolder> ListedFolder::Open(const std::string& path) {
   std::shared_ptr<ListedFolder> folder(new ListedFolder);
   folder->path_ = path;
-  win32::UniqueHandle handle = HoldFolder(path);
-  DWORD serial = 0;
-  unsigned long long index = 0;
-  if (!handle || !ReadIdentity(handle.get(), serial, index)) {
+  win32::UniqueHandle held = HoldFolder(path);
+  Id id;
+  if (!held || !ReadIdentity(held.get(), id)) {
     folder->error_ = int(GetLastError());
     if (folder->error_ == 0) folder->error_ = ERROR_PATH_NOT_FOUND;
     return folder;
   }
-  folder->volume_serial_ = serial;
-  folder->file_index_ = index;
-  // Handed to the folder, which closes it when it goes.
-  folder->handle_ = handle.release();
+  folder->id_ = id;
+  folder->handle_ = std::make_unique<Handle>(Handle{std::move(held)});
   return folder;
-}
-
-ListedFolder::~ListedFolder() {
-  if (handle_ != nullptr) CloseHandle(handle_);
 }
 
 std::shared_ptr<const ListedFolder> ListedFolder::Identity() const {
   std::shared_ptr<ListedFolder> closed(new ListedFolder);
   closed->path_ = path_;
   closed->error_ = error_;
-  closed->volume_serial_ = volume_serial_;
-  closed->file_index_ = file_index_;
+  closed->id_ = id_;
   return closed;
 }
 
@@ -76,20 +79,18 @@ std::shared_ptr<const ListedFolder> ListedFolder::Reopen() const {
   if (!ok() || !again->ok()) return again;
   // What is open is compared against what was listed, not against itself.
   auto listed = std::const_pointer_cast<ListedFolder>(again);
-  listed->volume_serial_ = volume_serial_;
-  listed->file_index_ = file_index_;
+  listed->id_ = id_;
   return listed;
 }
 
 bool ListedFolder::IsStillAtItsPath() const {
-  if (handle_ == nullptr) return false;
+  if (!handle_) return false;
   const auto listed = [this](HANDLE handle) {
-    DWORD serial = 0;
-    unsigned long long index = 0;
-    return ReadIdentity(handle, serial, index) && serial == volume_serial_ && index == file_index_;
+    Id id;
+    return ReadIdentity(handle, id) && id == id_;
   };
   const win32::UniqueHandle now = OpenForIdentity(path_);
-  return listed(static_cast<HANDLE>(handle_)) && now && listed(now.get());
+  return listed(handle_->held.get()) && now && listed(now.get());
 }
 
 }  // namespace kestrova::platform

@@ -454,7 +454,7 @@ TEST_P(StopTest, OtherErrorsEndTheChainAndAreReported) {
   const RenameResult result = RenameAToB();
 
   EXPECT_FALSE(result.ok());
-  EXPECT_EQ(result.error, posix::ResultFromErrno(reported).error);
+  EXPECT_EQ(result.error, ResultFromErrno(reported).error);
   EXPECT_EQ(script.calls, row.calls);
   EXPECT_EQ(folder_.Content("a.txt"), "first");
   EXPECT_FALSE(folder_.Has("b.txt"));

@@ -4,13 +4,14 @@
 
 #include "engine/rename_run.h"
 
-namespace kestrova::platform::posix {
+namespace kestrova::platform {
 
 // The one table from errno to what the user is told: a rename's failure, a
-// journal file that cannot be written or read, a folder that cannot be opened.
+// journal file that cannot be written or read, a folder that cannot be
+// opened, a path on the command line (the C library's codes, on every system).
 engine::RenameResult ResultFromErrno(int error);
 // The Chinese reason for `error`; the system's own words only for causes
 // that have none.
 std::string ErrnoReason(int error);
 
-}  // namespace kestrova::platform::posix
+}  // namespace kestrova::platform

@@ -6,7 +6,7 @@
 
 namespace kestrova::widgets {
 
-// Small pictures of the file-browsing controls, 16 x 16, drawn in code.
+// Small pictures of the file-browsing controls, 16 x 16, from res/controls.
 QIcon ExecutableFileIcon();
 QIcon PlainFileIcon();
 QIcon ClosedFolderIcon();

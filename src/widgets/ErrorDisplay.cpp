@@ -1,4 +1,4 @@
-#include "widgets/error_display.h"
+#include "widgets/ErrorDisplay.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
-#include "platform/posix/errno_reason.h"
+#include "platform/errno_reason.h"
 
 #include <cerrno>
 #include <cstring>
 
-namespace kestrova::platform::posix {
+namespace kestrova::platform {
 
 using engine::RenameError;
 
@@ -31,7 +31,9 @@ engine::RenameResult ResultFromErrno(int error) {
     case EROFS:
       return {RenameError::ReadOnly, {}};
     case ENOSPC:
+#ifdef EDQUOT  // Windows' C library has no quotas
     case EDQUOT:
+#endif
       return {RenameError::NoSpace, {}};
     case ENOTDIR:
       return {RenameError::NotAFolder, {}};
@@ -47,4 +49,4 @@ std::string ErrnoReason(int error) {
   return engine::ReasonText(ResultFromErrno(error));
 }
 
-}  // namespace kestrova::platform::posix
+}  // namespace kestrova::platform

@@ -1,5 +1,5 @@
 // The one table from errno to the reason the user is told.
-#include "platform/posix/errno_reason.h"
+#include "platform/errno_reason.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ class ErrnoMappingTest : public ::testing::TestWithParam<ErrnoRow> {};
 TEST_P(ErrnoMappingTest, GivesTheReason) {
   const ErrnoRow& row = GetParam();
 
-  const RenameResult result = posix::ResultFromErrno(row.error);
+  const RenameResult result = ResultFromErrno(row.error);
 
   EXPECT_EQ(result.error, row.expected);
   // Only the catch-all carries the system's words, and always carries them.
