@@ -66,23 +66,6 @@ std::shared_ptr<const ListedFolder> ListedFolder::Open(const std::string& path) 
   return folder;
 }
 
-std::shared_ptr<const ListedFolder> ListedFolder::Identity() const {
-  std::shared_ptr<ListedFolder> closed(new ListedFolder);
-  closed->path_ = path_;
-  closed->error_ = error_;
-  closed->id_ = id_;
-  return closed;
-}
-
-std::shared_ptr<const ListedFolder> ListedFolder::Reopen() const {
-  std::shared_ptr<const ListedFolder> again = Open(path_);
-  if (!ok() || !again->ok()) return again;
-  // What is open is compared against what was listed, not against itself.
-  auto listed = std::const_pointer_cast<ListedFolder>(again);
-  listed->id_ = id_;
-  return listed;
-}
-
 bool ListedFolder::IsStillAtItsPath() const {
   if (!handle_) return false;
   const auto listed = [this](HANDLE handle) {
