@@ -35,8 +35,16 @@ function(kestrova_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES
-    PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=${lang};LC_ALL=;LANGUAGE=;XDG_RUNTIME_DIR=${runtime_dir};XDG_STATE_HOME=${state_dir}"
-      TIMEOUT 300
-      ${lock})
+    TEST_LIST ${name}_cases
+    PROPERTIES TIMEOUT 300 ${lock})
+  # The environment is set once the cases are known: CMake 3.25 splits a
+  # list given among the PROPERTIES above, so that each case would get its
+  # first variable only and the properties after it would be lost.
+  set(environment "QT_QPA_PLATFORM=offscreen;LANG=${lang};LC_ALL=;LANGUAGE=;XDG_RUNTIME_DIR=${runtime_dir};XDG_STATE_HOME=${state_dir}")
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
+  file(WRITE "${script}"
+       "if(${name}_cases)\n"
+       "  set_tests_properties(\${${name}_cases} PROPERTIES ENVIRONMENT [==[${environment}]==])\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
