@@ -64,12 +64,14 @@ void PrepareApplication(QApplication& app, QTranslator& qt_texts) {
   // icon and name (the Wayland app id; the X11 class is the entry's
   // StartupWMClass).
   QGuiApplication::setDesktopFileName(QStringLiteral("org.example.kestrova"));
-  widgets::RegisterShippedSongFont();
   // The same light look whatever the desktop's theme: the layout forces some
   // colours (maroon, purple, blue, black texts), which a dark theme would put
   // on near-black.
   if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(style);
   QApplication::setPalette(LightPalette());
+  // After the style, which puts back the platform's fonts of the message
+  // boxes and menus.
+  widgets::UseSongFace();
   // The whole interface is Chinese, so Qt's own texts (an edit box's context
   // menu, standard buttons) are too, whatever the user's locale.
   if (qt_texts.load(QStringLiteral("qtbase_zh_CN"),

@@ -1,6 +1,9 @@
 // Start-up: one copy at a time beside a real first copy, and the application
 // as start-up prepares it.
+#include <QScopeGuard>
+
 #include "startup_fixture.h"
+#include "widgets/SongFont.h"
 
 namespace kestrova::testing {
 namespace {
@@ -136,6 +139,27 @@ TEST(PreparedApplication, SpeaksChineseInQtsOwnTextsAndKeepsTheLightPalette) {
   EXPECT_EQ(palette.color(QPalette::WindowText), QColor(Qt::black));
   EXPECT_EQ(palette.color(QPalette::Text), QColor(Qt::black));
   EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("org.example.kestrova"));
+}
+
+// On Windows every text is the Song face drawn from its bitmap strikes, the
+// message boxes and Qt's menus too (the style, set first, puts back the
+// system's fonts for those); Linux keeps the desktop's font and rendering.
+TEST(PreparedApplication, DrawsEveryTextInTheSongFaceOnWindowsOnly) {
+  const QFont before = QApplication::font();
+  const auto put_back = qScopeGuard([&] { QApplication::setFont(before); });
+  QTranslator qt_texts;
+  PrepareApplication(*qApp, qt_texts);
+#ifdef _WIN32
+  for (const char* kind : {"QWidget", "QMessageBox", "QMenu"}) {
+    const QFont font = QApplication::font(kind);
+    EXPECT_EQ(font.families(), widgets::SongFont(12).families()) << kind;
+    EXPECT_EQ(font.pixelSize(), 12) << kind;
+    EXPECT_TRUE(font.styleStrategy() & QFont::NoAntialias) << kind;
+  }
+#else
+  EXPECT_EQ(QApplication::font(), before);
+  EXPECT_FALSE(widgets::SongFont(12).styleStrategy() & QFont::NoAntialias);
+#endif
 }
 
 }  // namespace

@@ -54,6 +54,17 @@ def wait_until(predicate, what, timeout=TIMEOUT):
         time.sleep(0.05)
 
 
+def luminance(pixel):
+    r, g, b = pixel[:3]
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(lighter, darker):
+    """The contrast ratio of two luminances (0 to 255), as the web's
+    accessibility guidelines count it: 1 for none, 21 for black on white."""
+    return (lighter + 12.75) / (darker + 12.75)
+
+
 class Desktop:
     """Use as `with Desktop(files) as desk:`; see the methods for what a test can do."""
 

@@ -10,7 +10,7 @@ import pathlib
 import time
 import unittest
 
-from desktop import Desktop, wait_until
+from desktop import Desktop, contrast, luminance, wait_until
 
 FILES = ["a.txt", "b.txt", "c.txt"]
 RENAMED = ["aaa-000.txt", "aaa-001.txt", "aaa-002.txt"]
@@ -39,11 +39,6 @@ ForegroundNormal=239,240,241
 LONG = [f"f{i:02}.txt" for i in range(40)]
 LONG_RENAMED = [f"aaa-{i:03}.txt" for i in range(40)]
 RENAME_DELAY_US = 150_000
-
-
-def luminance(pixel):
-    r, g, b = pixel[:3]
-    return 0.2126 * r + 0.7152 * g + 0.0722 * b
 
 
 class RealDesktop(unittest.TestCase):
@@ -404,7 +399,7 @@ class RealDesktop(unittest.TestCase):
                     lightest = max(map(luminance, pixels))
                     # Dark text on a light ground, as the layout's colours expect.
                     self.assertGreater(lightest, 200)
-                    self.assertGreater((lightest + 12.75) / (darkest + 12.75), 3.0)
+                    self.assertGreater(contrast(lightest, darkest), 3.0)
 
     def test_a_screen_reader_meets_every_control_by_a_name_of_its_own(self):
         # (role, name) of every control a reader stops at; the volume selector

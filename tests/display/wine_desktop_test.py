@@ -9,10 +9,11 @@ its session holds one "Kestrova" mutex.
 """
 
 import os
+import statistics
 import time
 import unittest
 
-from desktop import Desktop, wait_until
+from desktop import Desktop, contrast, luminance, wait_until
 
 MAIN = "Kestrova V1.1"
 HELP = "帮助说明"
@@ -208,10 +209,98 @@ class WineDesktopTest(unittest.TestCase):
             self.assertGreaterEqual(len(last), 5, f"the last line is cut: ink at rows {last}")
             self.assertLess(last[-1], 239, "the last line touches the box's edge")
 
+    def test_text_is_drawn_black_at_full_contrast(self):
+        # The Song face's bitmap strikes: every ink pixel the text's own colour.
+        # Antialiased, its strokes a pixel wide come out light grey.
+        with WineDesktop(FILES) as desk:
+            desk.type("txt")  # the count label counts three
+            picture = desk.screenshot(desk.main)
+            for name, box in BLACK_TEXTS:
+                with self.subTest(name):
+                    ground, lums = ink(picture, box)
+                    self.assertGreater(len(lums), 40, f"no text in {box}")
+                    self.assertGreater(ink_contrast(picture, box), FULL_CONTRAST)
 
-def luminance(pixel):
-    r, g, b = pixel[:3]
-    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+            desk.keys("Escape")
+            desk.wait_for_names(RENAMED)
+            desk.settle()
+            desk.keys("ctrl+z")
+            question = desk.window("Kestrova")
+            wait_until(lambda: desk.active_title() == "Kestrova", "the question's focus")
+            desk.settle()
+            picture = desk.screenshot(question)
+            # The question's line, right of its icon, above its buttons: each
+            # glyph, the count among them ("撤销上次更名吗？3 个文件将改回原名。").
+            glyphs = glyph_boxes(picture, (45, 4, picture.width - 4, picture.height - 45))
+            self.assertGreaterEqual(len(glyphs), 15, "the question's line")
+            for box in glyphs:
+                with self.subTest("the undo question", glyph=box):
+                    self.assertGreater(ink_contrast(picture, box), FULL_CONTRAST)
+            desk.keys("Escape")  # 否: the names stay
+            self.back_to_main(desk)
+            self.assertEqual(desk.names(), RENAMED)
+
+            desk.keys("Escape")  # the start button is disabled: Esc opens help
+            help_window = desk.window(HELP)
+            wait_until(lambda: desk.active_title() == HELP, "help to take the focus")
+            desk.settle()
+            picture = desk.screenshot(help_window)
+            # Inside the OK button, 51 x 25 at (376, 252).
+            ok = (378, 254, 425, 275)
+            self.assertGreater(len(ink(picture, ok)[1]), 15, "no text on the OK button")
+            self.assertGreater(ink_contrast(picture, ok), FULL_CONTRAST)
+
+
+# Texts drawn black (the count label blue) on the light palette, boxes inside
+# the main window: (name, (left, top, right, bottom)); the buttons' inside,
+# clear of their frames.
+BLACK_TEXTS = [
+    ("the count label", (353, 43, 580, 57)),
+    ("待更改文件的扩展名：", (353, 64, 472, 82)),
+    ("标示符：", (370, 116, 425, 134)),
+    ("设定序号宽度", (388, 205, 466, 221)),
+    ("开始更名", (358, 276, 420, 297)),
+    ("帮 助", (435, 276, 497, 297)),
+    ("退 出", (513, 276, 575, 297)),
+]
+# What full contrast is: the guidelines' enhanced level, 7:1. Black on the
+# palette's face is 19.8, the blue 8.1; antialiased, the Song face's thin
+# strokes at 12 pixels reach 1.3 to 3.3.
+FULL_CONTRAST = 7.0
+
+
+def ink(picture, box):
+    """The ground's luminance in a box of the picture (its median: text
+    covers less than half of it) and the luminances of the text's ink,
+    lightest last."""
+    left, top, right, bottom = box
+    lums = [luminance(picture.getpixel((x, y))) for y in range(top, bottom)
+            for x in range(left, right)]
+    ground = statistics.median(lums)
+    return ground, sorted(lum for lum in lums if lum < ground - 40)
+
+
+def ink_contrast(picture, box):
+    """The contrast of a box's text with its ground, taken at the lighter
+    quarter of the ink, so that text drawn partly faint fails."""
+    ground, lums = ink(picture, box)
+    return contrast(ground, lums[len(lums) * 3 // 4]) if lums else 0.0
+
+
+def glyph_boxes(picture, box):
+    """The boxes of the columns of ink in a line of text, left to right: one
+    glyph each, or a few that touch."""
+    left, top, right, bottom = box
+    ground, _ = ink(picture, box)
+    inked = [x for x in range(left, right)
+             if any(luminance(picture.getpixel((x, y))) < ground - 40 for y in range(top, bottom))]
+    runs = []
+    for x in inked:
+        if runs and x == runs[-1][1]:
+            runs[-1][1] = x + 1
+        else:
+            runs.append([x, x + 1])
+    return [(start, top, end, bottom) for start, end in runs]
 
 
 if __name__ == "__main__":
