@@ -6,6 +6,8 @@
 #include <QFontDatabase>
 #include <QStringList>
 
+#include "platform/text_drawing.h"
+
 namespace kestrova::widgets {
 
 QFont SongFont(int pixel_size) {
@@ -13,14 +15,9 @@ QFont SongFont(int pixel_size) {
   font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN"),
                     QStringLiteral("Noto Serif CJK SC")});
   font.setPixelSize(pixel_size);
-#ifdef _WIN32
   // AR PL UMing carries bitmap strikes from 11 to 16 pixels, as SimSun does
-  // at its small sizes; Qt's FreeType engine (chosen in the program's
-  // qt.conf) draws a strike only for text without antialiasing, and the
-  // face's thin outlines antialiased come out light grey. Linux keeps the
-  // desktop's rendering.
-  font.setStyleStrategy(QFont::NoAntialias);
-#endif
+  // at its small sizes.
+  if (platform::kSongFaceFromItsStrikes) font.setStyleStrategy(QFont::NoAntialias);
   return font;
 }
 
@@ -28,9 +25,7 @@ void UseSongFace() {
   const QString file =
       QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("uming.ttc"));
   if (QFile::exists(file)) QFontDatabase::addApplicationFont(file);
-#ifdef _WIN32
-  QApplication::setFont(SongFont(12));
-#endif
+  if (platform::kSongFaceFromItsStrikes) QApplication::setFont(SongFont(12));
 }
 
 }  // namespace kestrova::widgets

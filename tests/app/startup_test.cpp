@@ -2,6 +2,7 @@
 // as start-up prepares it.
 #include <QScopeGuard>
 
+#include "platform/text_drawing.h"
 #include "startup_fixture.h"
 #include "widgets/SongFont.h"
 
@@ -149,17 +150,17 @@ TEST(PreparedApplication, DrawsEveryTextInTheSongFaceOnWindowsOnly) {
   const auto put_back = qScopeGuard([&] { QApplication::setFont(before); });
   QTranslator qt_texts;
   PrepareApplication(*qApp, qt_texts);
-#ifdef _WIN32
-  for (const char* kind : {"QWidget", "QMessageBox", "QMenu"}) {
-    const QFont font = QApplication::font(kind);
-    EXPECT_EQ(font.families(), widgets::SongFont(12).families()) << kind;
-    EXPECT_EQ(font.pixelSize(), 12) << kind;
-    EXPECT_TRUE(font.styleStrategy() & QFont::NoAntialias) << kind;
+  if (platform::kSongFaceFromItsStrikes) {
+    for (const char* kind : {"QWidget", "QMessageBox", "QMenu"}) {
+      const QFont font = QApplication::font(kind);
+      EXPECT_EQ(font.families(), widgets::SongFont(12).families()) << kind;
+      EXPECT_EQ(font.pixelSize(), 12) << kind;
+      EXPECT_TRUE(font.styleStrategy() & QFont::NoAntialias) << kind;
+    }
+  } else {
+    EXPECT_EQ(QApplication::font(), before);
+    EXPECT_FALSE(widgets::SongFont(12).styleStrategy() & QFont::NoAntialias);
   }
-#else
-  EXPECT_EQ(QApplication::font(), before);
-  EXPECT_FALSE(widgets::SongFont(12).styleStrategy() & QFont::NoAntialias);
-#endif
 }
 
 }  // namespace
