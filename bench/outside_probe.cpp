@@ -8,13 +8,15 @@
 //   outside_probe rename DIR N FROM TO       rename FROM % i to TO % i, untimed
 //   outside_probe bare DIR N FROM TO         the bare renameat2(RENAME_NOREPLACE)
 //                                            loop in a child process, timed from
-//                                            the go to the last new name
-//   outside_probe key DIR OLD NEW PID WINDOW KEYSYM
+//                                            the go to the first and the last new
+//                                            name
+//   outside_probe key DIR N FROM TO PID WINDOW KEYSYM
 //                                            the key sent to WINDOW through XTEST
 //                                            (as xdotool sends it, with the X
 //                                            connection made beforehand), timed to
-//                                            the last file OLD becoming NEW and to
-//                                            the rest of process PID's main thread
+//                                            the first and the last file FROM % i
+//                                            becoming TO % i and to the rest of
+//                                            process PID's main thread
 //   outside_probe idle PID                   seconds from PID's start until its
 //                                            main thread first rests
 //
@@ -147,6 +149,21 @@ double SecondsSinceStart(pid_t pid, Clock::time_point at) {
   return now - Seconds(Clock::now() - at) - started;
 }
 
+// The first and the last file of the run watched in turn: the first name is
+// let go once it has gone, as looking it up then would take the lock.
+struct Seen {
+  Clock::time_point first;
+  Clock::time_point last;
+};
+Seen WaitForRun(int dir, int n, const std::string& from_format, const std::string& to_format,
+                Clock::time_point since) {
+  Seen seen;
+  seen.first = WaitForRename(dir, Numbered(from_format, 0), Numbered(to_format, 0), since);
+  seen.last =
+      WaitForRename(dir, Numbered(from_format, n - 1), Numbered(to_format, n - 1), seen.first);
+  return seen;
+}
+
 int Bare(int dir, int n, const std::string& from_format, const std::string& to_format) {
   int go[2], ready[2];
   if (pipe(go) != 0 || pipe(ready) != 0) Fail("no pipe");
@@ -162,17 +179,17 @@ int Bare(int dir, int n, const std::string& from_format, const std::string& to_f
   if (read(ready[0], &byte, 1) != 1) Fail("the loop did not start");
   const auto start = Clock::now();
   if (write(go[1], &byte, 1) != 1) Fail("the loop got no go");
-  const auto seen =
-      WaitForRename(dir, Numbered(from_format, n - 1), Numbered(to_format, n - 1), start);
+  const Seen seen = WaitForRun(dir, n, from_format, to_format, start);
   int status = 0;
   waitpid(child, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("the bare loop failed");
-  std::printf("last_name_s %.6f\n", Seconds(seen - start));
+  std::printf("first_name_s %.6f\n", Seconds(seen.first - start));
+  std::printf("last_name_s %.6f\n", Seconds(seen.last - start));
   return 0;
 }
 
-int Key(int dir, const std::string& old_last, const std::string& new_last, pid_t pid, Window window,
-        const char* keysym_name) {
+int Key(int dir, int n, const std::string& from_format, const std::string& to_format, pid_t pid,
+        Window window, const char* keysym_name) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) Fail("no display");
   int event = 0, error = 0, major = 0, minor = 0;
@@ -189,9 +206,10 @@ int Key(int dir, const std::string& old_last, const std::string& new_last, pid_t
   XTestFakeKeyEvent(display, code, True, CurrentTime);
   XTestFakeKeyEvent(display, code, False, CurrentTime);
   XFlush(display);
-  const auto seen = WaitForRename(dir, old_last, new_last, start);
-  const auto rest = WaitForRest(pid, seen);
-  std::printf("last_name_s %.6f\n", Seconds(seen - start));
+  const Seen seen = WaitForRun(dir, n, from_format, to_format, start);
+  const auto rest = WaitForRest(pid, seen.last);
+  std::printf("first_name_s %.6f\n", Seconds(seen.first - start));
+  std::printf("last_name_s %.6f\n", Seconds(seen.last - start));
   std::printf("idle_s %.6f\n", Seconds(rest - start));
   XCloseDisplay(display);
   return 0;
@@ -232,9 +250,9 @@ int main(int argc, char** argv) {
     return Bare(OpenFolder(argv[2]), std::atoi(argv[3]), args[3], args[4]);
   }
   if (mode == "key") {
-    need(7);
-    return Key(OpenFolder(argv[2]), args[2], args[3], pid_t(std::atoi(argv[5])),
-               Window(std::strtoul(argv[6], nullptr, 0)), argv[7]);
+    need(8);
+    return Key(OpenFolder(argv[2]), std::atoi(argv[3]), args[3], args[4], pid_t(std::atoi(argv[6])),
+               Window(std::strtoul(argv[7], nullptr, 0)), argv[8]);
   }
   if (mode == "idle") {
     need(2);
