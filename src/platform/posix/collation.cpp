@@ -180,23 +180,42 @@ bool ComesBefore(const char* key_a, const std::string& a, const char* key_b, con
   return by_key != 0 ? by_key < 0 : a < b;
 }
 
-// The sort keys of all names in one buffer, so a million names cost one
-// allocation rather than one key object each.
+// The sort keys of all names, in blocks that never move once written: a
+// million names cost a few allocations rather than one key object each, and
+// their keys are never copied to make room, nor held twice meanwhile.
 class SortKeys {
  public:
   SortKeys(const std::vector<std::string>& names, KeyMaker& maker) {
-    starts_.reserve(names.size());
+    keys_.reserve(names.size());
+    std::string key;
     for (const std::string& name : names) {
-      starts_.push_back(keys_.size());
-      maker.Append(name, keys_);
+      key.clear();
+      maker.Append(name, key);
+      keys_.push_back(Store(key));
     }
   }
 
-  const char* key(std::size_t index) const { return keys_.data() + starts_[index]; }
+  const char* key(std::size_t index) const { return keys_[index]; }
 
  private:
-  std::string keys_;
-  std::vector<std::size_t> starts_;
+  static constexpr std::size_t kBlock = 1 << 20;
+
+  const char* Store(const std::string& key) {
+    if (room_ - used_ < key.size()) {
+      room_ = std::max(kBlock, key.size());
+      blocks_.push_back(std::make_unique<char[]>(room_));
+      used_ = 0;
+    }
+    char* at = blocks_.back().get() + used_;
+    std::memcpy(at, key.data(), key.size());
+    used_ += key.size();
+    return at;
+  }
+
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t room_ = 0;  // of the last block
+  std::size_t used_ = 0;
+  std::vector<const char*> keys_;
 };
 
 enum class Direction { InOrder, Reversed, Neither };
