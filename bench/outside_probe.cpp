@@ -20,7 +20,9 @@
 //   outside_probe idle PID                   seconds from PID's start until its
 //                                            main thread first rests
 //
-// Prints "name seconds" lines; asserts nothing.
+// Prints "name seconds" lines; asserts nothing. Beside the times, cpu_s:
+// the CPU the loop used, or the window's main thread from the key to its
+// rest, which other work on a shared machine sways far less.
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -112,6 +114,12 @@ long long CpuNanoseconds(pid_t pid) {
   return ns;
 }
 
+long long ThreadCpuNanoseconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return (long long)ts.tv_sec * 1'000'000'000 + ts.tv_nsec;
+}
+
 // The moment the main thread of `pid` last used CPU before resting for
 // kRestingFor, watching from `since`.
 Clock::time_point WaitForRest(pid_t pid, Clock::time_point since) {
@@ -151,16 +159,22 @@ double SecondsSinceStart(pid_t pid, Clock::time_point at) {
 
 // The first and the last file of the run watched in turn: the first name is
 // let go once it has gone, as looking it up then would take the lock.
+// With `pid`, the CPU its main thread had used at each, as first seen.
 struct Seen {
   Clock::time_point first;
   Clock::time_point last;
+  long long first_cpu_ns = 0;
+  long long last_cpu_ns = 0;
 };
+long long CpuNanoseconds(pid_t pid);
 Seen WaitForRun(int dir, int n, const std::string& from_format, const std::string& to_format,
-                Clock::time_point since) {
+                Clock::time_point since, pid_t pid = 0) {
   Seen seen;
   seen.first = WaitForRename(dir, Numbered(from_format, 0), Numbered(to_format, 0), since);
+  if (pid) seen.first_cpu_ns = CpuNanoseconds(pid);
   seen.last =
       WaitForRename(dir, Numbered(from_format, n - 1), Numbered(to_format, n - 1), seen.first);
+  if (pid) seen.last_cpu_ns = CpuNanoseconds(pid);
   return seen;
 }
 
@@ -173,18 +187,25 @@ int Bare(int dir, int n, const std::string& from_format, const std::string& to_f
     const std::vector<std::string> from = Names(from_format, n), to = Names(to_format, n);
     char byte = 0;
     if (write(ready[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) _exit(3);
-    _exit(RenameAll(dir, from, to) == 0 ? 0 : 4);
+    const long long cpu_before = ThreadCpuNanoseconds();
+    const int failures = RenameAll(dir, from, to);
+    const long long cpu = ThreadCpuNanoseconds() - cpu_before;
+    if (write(ready[1], &cpu, sizeof cpu) != sizeof cpu) _exit(3);
+    _exit(failures == 0 ? 0 : 4);
   }
   char byte = 0;
   if (read(ready[0], &byte, 1) != 1) Fail("the loop did not start");
   const auto start = Clock::now();
   if (write(go[1], &byte, 1) != 1) Fail("the loop got no go");
   const Seen seen = WaitForRun(dir, n, from_format, to_format, start);
+  long long cpu = 0;
+  if (read(ready[0], &cpu, sizeof cpu) != sizeof cpu) Fail("the loop did not end");
   int status = 0;
   waitpid(child, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("the bare loop failed");
   std::printf("first_name_s %.6f\n", Seconds(seen.first - start));
   std::printf("last_name_s %.6f\n", Seconds(seen.last - start));
+  std::printf("cpu_s %.6f\n", double(cpu) * 1e-9);
   return 0;
 }
 
@@ -202,15 +223,19 @@ int Key(int dir, int n, const std::string& from_format, const std::string& to_fo
   // The window has handled what the focus brought before the key goes.
   WaitForRest(pid, Clock::now());
 
+  const long long cpu_before = CpuNanoseconds(pid);
   const auto start = Clock::now();
   XTestFakeKeyEvent(display, code, True, CurrentTime);
   XTestFakeKeyEvent(display, code, False, CurrentTime);
   XFlush(display);
-  const Seen seen = WaitForRun(dir, n, from_format, to_format, start);
+  const Seen seen = WaitForRun(dir, n, from_format, to_format, start, pid);
   const auto rest = WaitForRest(pid, seen.last);
   std::printf("first_name_s %.6f\n", Seconds(seen.first - start));
   std::printf("last_name_s %.6f\n", Seconds(seen.last - start));
   std::printf("idle_s %.6f\n", Seconds(rest - start));
+  std::printf("cpu_s %.6f\n", double(CpuNanoseconds(pid) - cpu_before) * 1e-9);
+  std::printf("cpu_to_first_s %.6f\n", double(seen.first_cpu_ns - cpu_before) * 1e-9);
+  std::printf("cpu_first_to_last_s %.6f\n", double(seen.last_cpu_ns - seen.first_cpu_ns) * 1e-9);
   XCloseDisplay(display);
   return 0;
 }

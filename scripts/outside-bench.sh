@@ -191,6 +191,8 @@ for wm in $wms; do
       last=$(seconds_of last_name_s <"$scratch/window.txt" | median)
       bare_first=$(seconds_of first_name_s <"$scratch/bare.txt" | median)
       first=$(seconds_of first_name_s <"$scratch/window.txt" | median)
+      bare_cpu=$(seconds_of cpu_s <"$scratch/bare.txt" | median)
+      cpu=$(seconds_of cpu_s <"$scratch/window.txt" | median)
       idle=$(seconds_of idle_s <"$scratch/window.txt" | median)
       startup=$(seconds_of startup_s <"$scratch/window.txt" | median)
       ls_s=$(median <"$scratch/ls.txt")
@@ -202,6 +204,7 @@ for wm in $wms; do
       report "$wm $fs $n key_to_last_name_s $last"
       report "$wm $fs $n bare_first_name_s $bare_first"
       report "$wm $fs $n key_to_first_name_s $first"
+      report "$wm $fs $n cpu_ratio $(awk -v a="$cpu" -v b="$bare_cpu" 'BEGIN { print a / b }')"
       report "$wm $fs $n key_to_idle_s $idle"
       report "$wm $fs $n last_name_ratio $(awk -v a="$last" -v b="$bare" 'BEGIN { print a / b }')"
       report "$wm $fs $n idle_ratio $(awk -v a="$idle" -v b="$bare" 'BEGIN { print a / b }')"

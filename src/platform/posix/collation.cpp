@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -93,14 +94,38 @@ std::optional<AsciiRanks> RanksOfAscii(const UCollator* collator) {
   return ranks;
 }
 
+// A locale's collator and the ranks of its ASCII characters, if it allows
+// them. Made once for the locale in use: opening a collator and reading what
+// it tailors takes milliseconds, at every reading of a folder however small.
+struct LocaleCollation {
+  QString locale;
+  Collator collator;  // none for the C locale
+  std::optional<AsciiRanks> ascii_ranks;
+};
+
+std::shared_ptr<const LocaleCollation> CollationOf(const QLocale& locale) {
+  static std::mutex guard;
+  static std::shared_ptr<const LocaleCollation> last;
+  const QString name = locale.language() == QLocale::C ? QStringLiteral("C") : locale.bcp47Name();
+  const std::lock_guard lock(guard);
+  if (!last || last->locale != name) {
+    auto made = std::make_shared<LocaleCollation>();
+    made->locale = name;
+    made->collator = OpenCollator(locale);
+    if (made->collator) made->ascii_ranks = RanksOfAscii(made->collator.get());
+    last = std::move(made);
+  }
+  return last;
+}
+
 // Makes the sort key of a name, ending in a NUL (a key holds no other): the
 // same key whether it is kept with every other name's or made on its own.
 class KeyMaker {
  public:
   KeyMaker(const std::vector<std::string>& names, const QLocale& locale)
-      : collator_(OpenCollator(locale)) {
-    if (collator_ && std::all_of(names.begin(), names.end(), IsAscii))
-      ascii_ranks_ = RanksOfAscii(collator_.get());
+      : collation_(CollationOf(locale)), collator_(collation_->collator.get()) {
+    if (collation_->ascii_ranks && std::all_of(names.begin(), names.end(), IsAscii))
+      ascii_ranks_ = &*collation_->ascii_ranks;
   }
 
   void Append(const std::string& name, std::string& keys) {
@@ -122,7 +147,7 @@ class KeyMaker {
     for (;;) {
       keys.resize(at + room);
       const auto length = std::size_t(
-          ucol_getSortKey(collator_.get(), text_.data(), std::int32_t(text_.size()),
+          ucol_getSortKey(collator_, text_.data(), std::int32_t(text_.size()),
                           reinterpret_cast<std::uint8_t*>(keys.data() + at), std::int32_t(room)));
       if (length <= room) {
         // The length counts the key's closing NUL.
@@ -168,9 +193,10 @@ class KeyMaker {
                  reinterpret_cast<const char16_t*>(decoded.utf16()) + decoded.size());
   }
 
-  Collator collator_;
+  std::shared_ptr<const LocaleCollation> collation_;
+  const UCollator* collator_;
   // Set when every name is ASCII and the locale allows ranks for it.
-  std::optional<AsciiRanks> ascii_ranks_;
+  const AsciiRanks* ascii_ranks_ = nullptr;
   std::u16string text_;
 };
 
