@@ -161,7 +161,8 @@ void FileListBox::read(const std::function<void()>& between_steps) {
   // The last reading's names go first, so that a large folder is never held
   // twice; a folder read again holds about as many names as before, which
   // get their room at once, a little over so that a few more still fit.
-  const std::size_t names_before = model_->names().size();
+  const bool again = folder_ && platform::SamePath(folder_->path(), directory_);
+  const std::size_t names_before = again ? model_->names().size() : 0;
   const std::size_t expected = names_before + names_before / 16;
   model_->setNames({});
   extension_keys_ = {};
