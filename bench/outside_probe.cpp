@@ -8,17 +8,21 @@
 //   outside_probe rename DIR N FROM TO       rename FROM % i to TO % i, untimed
 //   outside_probe bare DIR N FROM TO         the bare renameat2(RENAME_NOREPLACE)
 //                                            loop in a child process, timed from
-//                                            the go to the last new name
-//   outside_probe key DIR OLD NEW PID WINDOW KEYSYM
+//                                            the go to the first and the last new
+//                                            name
+//   outside_probe key DIR N FROM TO PID WINDOW KEYSYM
 //                                            the key sent to WINDOW through XTEST
 //                                            (as xdotool sends it, with the X
 //                                            connection made beforehand), timed to
-//                                            the last file OLD becoming NEW and to
-//                                            the rest of process PID's main thread
+//                                            the first and the last file FROM % i
+//                                            becoming TO % i and to the rest of
+//                                            process PID's main thread
 //   outside_probe idle PID                   seconds from PID's start until its
 //                                            main thread first rests
 //
-// Prints "name seconds" lines; asserts nothing.
+// Prints "name seconds" lines; asserts nothing. Beside the times, cpu_s:
+// the CPU the loop used, or the window's main thread from the key to its
+// rest, which other work on a shared machine sways far less.
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -110,6 +114,12 @@ long long CpuNanoseconds(pid_t pid) {
   return ns;
 }
 
+long long ThreadCpuNanoseconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return (long long)ts.tv_sec * 1'000'000'000 + ts.tv_nsec;
+}
+
 // The moment the main thread of `pid` last used CPU before resting for
 // kRestingFor, watching from `since`.
 Clock::time_point WaitForRest(pid_t pid, Clock::time_point since) {
@@ -147,6 +157,27 @@ double SecondsSinceStart(pid_t pid, Clock::time_point at) {
   return now - Seconds(Clock::now() - at) - started;
 }
 
+// The first and the last file of the run watched in turn: the first name is
+// let go once it has gone, as looking it up then would take the lock.
+// With `pid`, the CPU its main thread had used at each, as first seen.
+struct Seen {
+  Clock::time_point first;
+  Clock::time_point last;
+  long long first_cpu_ns = 0;
+  long long last_cpu_ns = 0;
+};
+long long CpuNanoseconds(pid_t pid);
+Seen WaitForRun(int dir, int n, const std::string& from_format, const std::string& to_format,
+                Clock::time_point since, pid_t pid = 0) {
+  Seen seen;
+  seen.first = WaitForRename(dir, Numbered(from_format, 0), Numbered(to_format, 0), since);
+  if (pid) seen.first_cpu_ns = CpuNanoseconds(pid);
+  seen.last =
+      WaitForRename(dir, Numbered(from_format, n - 1), Numbered(to_format, n - 1), seen.first);
+  if (pid) seen.last_cpu_ns = CpuNanoseconds(pid);
+  return seen;
+}
+
 int Bare(int dir, int n, const std::string& from_format, const std::string& to_format) {
   int go[2], ready[2];
   if (pipe(go) != 0 || pipe(ready) != 0) Fail("no pipe");
@@ -156,23 +187,30 @@ int Bare(int dir, int n, const std::string& from_format, const std::string& to_f
     const std::vector<std::string> from = Names(from_format, n), to = Names(to_format, n);
     char byte = 0;
     if (write(ready[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) _exit(3);
-    _exit(RenameAll(dir, from, to) == 0 ? 0 : 4);
+    const long long cpu_before = ThreadCpuNanoseconds();
+    const int failures = RenameAll(dir, from, to);
+    const long long cpu = ThreadCpuNanoseconds() - cpu_before;
+    if (write(ready[1], &cpu, sizeof cpu) != sizeof cpu) _exit(3);
+    _exit(failures == 0 ? 0 : 4);
   }
   char byte = 0;
   if (read(ready[0], &byte, 1) != 1) Fail("the loop did not start");
   const auto start = Clock::now();
   if (write(go[1], &byte, 1) != 1) Fail("the loop got no go");
-  const auto seen =
-      WaitForRename(dir, Numbered(from_format, n - 1), Numbered(to_format, n - 1), start);
+  const Seen seen = WaitForRun(dir, n, from_format, to_format, start);
+  long long cpu = 0;
+  if (read(ready[0], &cpu, sizeof cpu) != sizeof cpu) Fail("the loop did not end");
   int status = 0;
   waitpid(child, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("the bare loop failed");
-  std::printf("last_name_s %.6f\n", Seconds(seen - start));
+  std::printf("first_name_s %.6f\n", Seconds(seen.first - start));
+  std::printf("last_name_s %.6f\n", Seconds(seen.last - start));
+  std::printf("cpu_s %.6f\n", double(cpu) * 1e-9);
   return 0;
 }
 
-int Key(int dir, const std::string& old_last, const std::string& new_last, pid_t pid, Window window,
-        const char* keysym_name) {
+int Key(int dir, int n, const std::string& from_format, const std::string& to_format, pid_t pid,
+        Window window, const char* keysym_name) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) Fail("no display");
   int event = 0, error = 0, major = 0, minor = 0;
@@ -185,14 +223,19 @@ int Key(int dir, const std::string& old_last, const std::string& new_last, pid_t
   // The window has handled what the focus brought before the key goes.
   WaitForRest(pid, Clock::now());
 
+  const long long cpu_before = CpuNanoseconds(pid);
   const auto start = Clock::now();
   XTestFakeKeyEvent(display, code, True, CurrentTime);
   XTestFakeKeyEvent(display, code, False, CurrentTime);
   XFlush(display);
-  const auto seen = WaitForRename(dir, old_last, new_last, start);
-  const auto rest = WaitForRest(pid, seen);
-  std::printf("last_name_s %.6f\n", Seconds(seen - start));
+  const Seen seen = WaitForRun(dir, n, from_format, to_format, start, pid);
+  const auto rest = WaitForRest(pid, seen.last);
+  std::printf("first_name_s %.6f\n", Seconds(seen.first - start));
+  std::printf("last_name_s %.6f\n", Seconds(seen.last - start));
   std::printf("idle_s %.6f\n", Seconds(rest - start));
+  std::printf("cpu_s %.6f\n", double(CpuNanoseconds(pid) - cpu_before) * 1e-9);
+  std::printf("cpu_to_first_s %.6f\n", double(seen.first_cpu_ns - cpu_before) * 1e-9);
+  std::printf("cpu_first_to_last_s %.6f\n", double(seen.last_cpu_ns - seen.first_cpu_ns) * 1e-9);
   XCloseDisplay(display);
   return 0;
 }
@@ -232,9 +275,9 @@ int main(int argc, char** argv) {
     return Bare(OpenFolder(argv[2]), std::atoi(argv[3]), args[3], args[4]);
   }
   if (mode == "key") {
-    need(7);
-    return Key(OpenFolder(argv[2]), args[2], args[3], pid_t(std::atoi(argv[5])),
-               Window(std::strtoul(argv[6], nullptr, 0)), argv[7]);
+    need(8);
+    return Key(OpenFolder(argv[2]), std::atoi(argv[3]), args[3], args[4], pid_t(std::atoi(argv[6])),
+               Window(std::strtoul(argv[7], nullptr, 0)), argv[8]);
   }
   if (mode == "idle") {
     need(2);

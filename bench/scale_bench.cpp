@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "DirsForm.h"
+#include "platform/memory.h"
 #include "widgets/ErrorDisplay.h"
 
 namespace {
@@ -167,6 +168,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s FOLDER FILES [REPEATS]\n", argv[0]);
     return 2;
   }
+  // As the program does at its start.
+  kestrova::platform::ReturnLargeBlocksWhenFreed();
   const fs::path folder = argv[1];
   const int files = std::atoi(argv[2]);
   const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;

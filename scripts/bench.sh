@@ -135,7 +135,9 @@ awk -v outside_file="$outside" '
       managed = wm != "none" && n >= 100000
       show("outside: key to last rename, vs bare loop, " order[r], o[k "last_name_ratio"], managed ? "<= 1.05x" : "", !managed || o[k "last_name_ratio"] <= 1.05, "x")
       show("  (bare loop " o[k "bare_loop_s"] " s, window " o[k "key_to_last_name_s"] " s)", o[k "key_to_last_name_s"], "", 1, "s")
+      show("  (to the first rename: bare loop " o[k "bare_first_name_s"] " s, window)", o[k "key_to_first_name_s"], "", 1, "s")
       show("outside: key to window idle (re-read included), vs bare loop, " order[r], o[k "idle_ratio"], managed ? "<= 1.10x" : "", !managed || o[k "idle_ratio"] <= 1.10, "x")
+      show("  (CPU: the main thread from the key to its rest, vs the loop's)", o[k "cpu_ratio"], "", 1, "x")
       if ((k "lock_waits") in o)
         show("outside: waits for the folder lock (taken to write) in a run, " order[r], o[k "lock_waits"], "0", o[k "lock_waits"] == 0, "")
       show("outside: start until the window rests, vs LC_ALL=C ls, " order[r], o[k "startup_to_rest_s"] / o[k "ls_s"], "", 1, "x")

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The window's run measured from outside, as a user sees it: the program on
 # Xvfb (under openbox, and with no window manager for comparison), the start
-# key sent through XTEST, the last new name watched on the disk, set against a
-# bare renameat2(RENAME_NOREPLACE) loop over the same names, timed by the same
-# poller, rounds alternating window and loop. Also the key to the window's
-# rest (the re-read included), the start-up until the window first rests
-# against `LC_ALL=C ls` of the folder, the window's peak memory, and (where
-# perf can count the kernel's lock tracepoint) the waits of the window for a
-# lock taken for writing, the folder's, in one more run that is not timed.
+# key sent through XTEST, the first and the last new name watched on the disk,
+# set against a bare renameat2(RENAME_NOREPLACE) loop over the same names,
+# timed by the same poller, rounds alternating window and loop. Also the key
+# to the window's rest (the re-read included), the start-up until the window
+# first rests against `LC_ALL=C ls` of the folder, the window's peak memory,
+# and (where perf can count the kernel's lock tracepoint) the waits of the
+# window for a lock taken for writing, the folder's, in one more run that is
+# not timed.
 #
 #   scripts/outside-bench.sh BUILD_DIR [RESULTS_FILE]
 #
@@ -21,6 +22,9 @@
 #                             it runs under the first window manager only)
 #   KESTROVA_OUTSIDE_CPUS     a taskset CPU list for the program and the loop
 #                             with its poller (give two CPUs or more)
+#   KESTROVA_OUTSIDE_DISPLAY  the X display number to take (default: the first free)
+#   KESTROVA_OUTSIDE_TMPFS    the tmpfs folder the scratch folder goes in
+#                             (default /dev/shm)
 # Prints one line per figure, "wm fs files name value"; with RESULTS_FILE it
 # appends them there too.
 set -euo pipefail
@@ -39,7 +43,7 @@ filesystems=${KESTROVA_OUTSIDE_FS:-"tmpfs ext4"}
 pin=()
 [[ -n ${KESTROVA_OUTSIDE_CPUS:-} ]] && pin=(taskset -c "$KESTROVA_OUTSIDE_CPUS")
 
-scratch=$(mktemp -d /dev/shm/kestrova-outside.XXXXXX)
+scratch=$(mktemp -d "${KESTROVA_OUTSIDE_TMPFS:-/dev/shm}/kestrova-outside.XXXXXX")
 disk=""
 started=()
 cleanup() {
@@ -57,10 +61,16 @@ export HOME=$home XDG_RUNTIME_DIR=$home/runtime XDG_STATE_HOME=$home/state \
   XDG_CONFIG_HOME=$home/config LANG=zh_CN.UTF-8 LC_ALL= QT_QPA_PLATFORM=xcb
 unset DBUS_SESSION_BUS_ADDRESS
 
-# An X server of our own: it picks a free display and writes its number.
+# An X server of our own, on the display asked for or else the first free
+# one, which it picks and writes the number of.
 mkfifo "$scratch/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$scratch/display" \
-  >/dev/null 2>&1 &
+if [[ -n ${KESTROVA_OUTSIDE_DISPLAY:-} ]]; then
+  Xvfb ":$KESTROVA_OUTSIDE_DISPLAY" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
+    3>"$scratch/display" >/dev/null 2>&1 &
+else
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$scratch/display" \
+    >/dev/null 2>&1 &
+fi
 started+=($!)
 read -r -t 10 number <"$scratch/display" || { echo "outside-bench.sh: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=:$number
@@ -135,8 +145,8 @@ window_round() {
     perf_pid=$!
     sleep 0.5
   fi
-  "$probe" key "$folder" "$(printf 'IMG_%07d.jpg' $((n - 1)))" "$(printf 'aaa-%07d.jpg' $((n - 1)))" \
-    "$pid" "$window" Escape >"$scratch/round.txt"
+  "$probe" key "$folder" "$n" "IMG_%07d.jpg" "aaa-%07d.jpg" "$pid" "$window" Escape \
+    >"$scratch/round.txt"
   if [[ -n $perf_pid ]]; then
     kill -INT "$perf_pid"
     wait "$perf_pid" || true
@@ -179,6 +189,10 @@ for wm in $wms; do
       done
       bare=$(seconds_of last_name_s <"$scratch/bare.txt" | median)
       last=$(seconds_of last_name_s <"$scratch/window.txt" | median)
+      bare_first=$(seconds_of first_name_s <"$scratch/bare.txt" | median)
+      first=$(seconds_of first_name_s <"$scratch/window.txt" | median)
+      bare_cpu=$(seconds_of cpu_s <"$scratch/bare.txt" | median)
+      cpu=$(seconds_of cpu_s <"$scratch/window.txt" | median)
       idle=$(seconds_of idle_s <"$scratch/window.txt" | median)
       startup=$(seconds_of startup_s <"$scratch/window.txt" | median)
       ls_s=$(median <"$scratch/ls.txt")
@@ -188,6 +202,9 @@ for wm in $wms; do
       fi
       report "$wm $fs $n bare_loop_s $bare"
       report "$wm $fs $n key_to_last_name_s $last"
+      report "$wm $fs $n bare_first_name_s $bare_first"
+      report "$wm $fs $n key_to_first_name_s $first"
+      report "$wm $fs $n cpu_ratio $(awk -v a="$cpu" -v b="$bare_cpu" 'BEGIN { print a / b }')"
       report "$wm $fs $n key_to_idle_s $idle"
       report "$wm $fs $n last_name_ratio $(awk -v a="$last" -v b="$bare" 'BEGIN { print a / b }')"
       report "$wm $fs $n idle_ratio $(awk -v a="$idle" -v b="$bare" 'BEGIN { print a / b }')"

@@ -351,12 +351,13 @@ void TForm1::TestButtonClick() {
                                      .start = TextToName(ui->Edit5->text()),
                                      .in_front = ui->RadioButton1->isChecked(),
                                      .rules = kestrova::platform::FileNameRules()};
-    // The run keeps its own copy of the choice: nothing that reaches the
-    // window during it (an accessibility client setting a box) may change
-    // what is renamed.
-    const engine::Selection chosen = SelectedFiles;
     engine::RunOutcome outcome;
     try {
+      // The run keeps its own copy of the choice: nothing that reaches the
+      // window during it (an accessibility client setting a box) may change
+      // what is renamed. The copy goes with the run, before the list is read
+      // again.
+      const engine::Selection chosen = SelectedFiles;
       // The run holds the UI thread; at each of the bar's paints the window
       // answers the window manager and repaints, and input is discarded.
       widgets::BusyWindow busy(this);

@@ -1,7 +1,9 @@
 #include "app/CommandLine.h"
 #include "app/Startup.h"
+#include "platform/memory.h"
 
 int main(int argc, char* argv[]) {
+  kestrova::platform::ReturnLargeBlocksWhenFreed();
   // The command line is read before any QApplication, so that --help,
   // --version and a bad path need no display.
   const kestrova::CommandLine command_line = kestrova::ReadCommandLine(argc, argv);

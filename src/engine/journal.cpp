@@ -189,14 +189,7 @@ std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc) {
   return ~crc;
 }
 
-void EncodePlan(std::string& out, const JournalRun& header, RunPlan& plan) {
-  // Room for the whole plan at once: growing a buffer of tens of megabytes
-  // step by step copies it over and over. A run's new names all have the
-  // length of the first; should they not, the buffer still grows.
-  std::size_t expected = kJournalMagic.size() + 4 + kFrame + kHeaderFixed + header.folder.size();
-  for (std::size_t i = 0; i < plan.size(); ++i) expected += kFrame + 4 + plan.OldName(i).size();
-  if (plan.size() > 0) expected += plan.size() * plan.NewName(0).size();
-  out.reserve(out.size() + expected + kFrame + 8);
+void EncodePlanStart(std::string& out, const JournalRun& header, std::uint64_t planned) {
   out.append(kJournalMagic);
   PutU32(out, kJournalVersion);
   PutRecord(out, kHeader, [&](std::string& o) {
@@ -204,18 +197,27 @@ void EncodePlan(std::string& out, const JournalRun& header, RunPlan& plan) {
     PutU64(o, static_cast<std::uint64_t>(header.pid));
     PutU64(o, header.folder_device);
     PutU64(o, header.folder_inode);
-    PutU64(o, plan.size());
+    PutU64(o, planned);
     o.append(header.folder);
   });
-  for (std::size_t i = 0; i < plan.size(); ++i) {
-    PutRecord(out, kRename, [&](std::string& o) {
-      const std::string& old_name = plan.OldName(i);
-      PutU32(o, static_cast<std::uint32_t>(old_name.size()));
-      o.append(old_name);
-      o.append(plan.NewName(i));
-    });
-  }
-  PutRecord(out, kPlanEnd, [&](std::string& o) { PutU64(o, plan.size()); });
+}
+
+void EncodeRename(std::string& out, std::string_view old_name, std::string_view new_name) {
+  PutRecord(out, kRename, [&](std::string& o) {
+    PutU32(o, static_cast<std::uint32_t>(old_name.size()));
+    o.append(old_name);
+    o.append(new_name);
+  });
+}
+
+void EncodePlanEnd(std::string& out, std::uint64_t planned) {
+  PutRecord(out, kPlanEnd, [&](std::string& o) { PutU64(o, planned); });
+}
+
+void EncodePlan(std::string& out, const JournalRun& header, RunPlan& plan) {
+  EncodePlanStart(out, header, plan.size());
+  for (std::size_t i = 0; i < plan.size(); ++i) EncodeRename(out, plan.OldName(i), plan.NewName(i));
+  EncodePlanEnd(out, plan.size());
 }
 
 std::string EncodeFailed(std::uint64_t index) {

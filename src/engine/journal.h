@@ -69,6 +69,11 @@ class GivenPlan final : public RunPlan {
 
 // Appends the whole plan to `out`: magic, header, renames, end record.
 void EncodePlan(std::string& out, const JournalRun& header, RunPlan& plan);
+// The same in pieces, for a plan written as it is composed: the start (the
+// magic and the header), then each rename in the plan's order, then the end.
+void EncodePlanStart(std::string& out, const JournalRun& header, std::uint64_t planned);
+void EncodeRename(std::string& out, std::string_view old_name, std::string_view new_name);
+void EncodePlanEnd(std::string& out, std::uint64_t planned);
 std::string EncodeFailed(std::uint64_t index);
 std::string EncodeFinished(std::uint64_t failed_count, bool complete);
 std::string EncodeUndone(std::uint64_t renamed_back);

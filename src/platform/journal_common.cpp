@@ -1,6 +1,7 @@
 #include "platform/journal_common.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -129,6 +130,56 @@ std::string Refused(const std::string& why) {
 
 namespace {
 
+// The plan written in pieces of about this size as it is composed: the plan
+// of a million names is tens of megabytes, never held whole.
+constexpr std::size_t kPlanPiece = 1 << 20;
+
+// Writes the plan to the file as it is composed, a step of the pacer a name;
+// with a keep-alive, each piece is written on a thread of its own while the
+// next is composed, so that neither a slow disk nor the composing holds up
+// the window. A problem, or empty.
+std::string WritePlan(RunFile& file, const engine::JournalRun& header, engine::RunPlan& plan,
+                      Pacer& pacer) {
+  std::array<std::string, 2> pieces;
+  std::size_t filling = 0;
+  std::future<std::string> writing;
+  const auto written = [&]() -> std::string {
+    if (!writing.valid()) return {};
+    while (writing.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+      pacer.Step();
+    return writing.get();
+  };
+  // Hands the piece being filled over to be written, and fills the other.
+  const auto hand_over = [&]() -> std::string {
+    std::string problem = written();
+    if (!problem.empty()) return problem;
+    std::string& piece = pieces[filling];
+    if (pacer.active()) {
+      writing = std::async(std::launch::async, [&file, &piece] { return file.Write(piece); });
+    } else {
+      problem = file.Write(piece);
+    }
+    filling = 1 - filling;
+    pieces[filling].clear();
+    return problem;
+  };
+  for (std::string& piece : pieces) piece.reserve(kPlanPiece + 2 * 4096);
+  engine::EncodePlanStart(pieces[filling], header, plan.size());
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    pacer.Step();
+    engine::EncodeRename(pieces[filling], plan.OldName(i), plan.NewName(i));
+    if (pieces[filling].size() < kPlanPiece) continue;
+    if (std::string problem = hand_over(); !problem.empty()) {
+      written();
+      return problem;
+    }
+  }
+  engine::EncodePlanEnd(pieces[filling], plan.size());
+  std::string problem = hand_over();
+  const std::string last = written();
+  return problem.empty() ? last : problem;
+}
+
 class JournalWriter final : public engine::RunJournal {
  public:
   JournalWriter(engine::JournalRun header, OpenStoreToWrite open_store, KeepAlive keep_alive)
@@ -148,20 +199,19 @@ class JournalWriter final : public engine::RunJournal {
                                              .count());
     name_ = RunFileName(header_.time_ns, header_.pid);
 
-    Pacer pacer(keep_alive_);
-    std::string bytes;
-    PacedPlan paced(plan, pacer);
-    engine::EncodePlan(bytes, header_, paced);
     file_ = store_->CreateRunFile(name_, problem);
     if (!file_) return Refused(Quoted(store_->FilePath(name_)) + "：" + problem);
     // The plan is on the disk, and so is its name in the folder, before any
     // rename. A slow disk takes its time over that; the window stays alive.
-    problem = KeptAlive(pacer, [&] {
-      std::string why = file_->Write(bytes);
-      if (why.empty()) why = file_->Flush();
-      if (why.empty()) why = store_->FlushFolder();
-      return why;
-    });
+    Pacer pacer(keep_alive_);
+    problem = WritePlan(*file_, header_, plan, pacer);
+    if (problem.empty()) {
+      problem = KeptAlive(pacer, [&] {
+        std::string why = file_->Flush();
+        if (why.empty()) why = store_->FlushFolder();
+        return why;
+      });
+    }
     if (!problem.empty()) {
       file_.reset();
       store_->Remove(name_);

@@ -117,23 +117,6 @@ class Pacer {
   IntervalPacer pacer_;
 };
 
-// The plan as the journal encodes it, a step of the pacer a name: composing
-// a million names takes a while too.
-class PacedPlan final : public engine::RunPlan {
- public:
-  PacedPlan(engine::RunPlan& plan, Pacer& pacer) : plan_(plan), pacer_(pacer) {}
-  std::size_t size() const override { return plan_.size(); }
-  const std::string& OldName(std::size_t index) override {
-    pacer_.Step();
-    return plan_.OldName(index);
-  }
-  const std::string& NewName(std::size_t index) override { return plan_.NewName(index); }
-
- private:
-  engine::RunPlan& plan_;
-  Pacer& pacer_;
-};
-
 // Runs one blocking call (a flush to a slow disk) on a thread of its own
 // while this thread steps the pacer; the call's result.
 template <typename Call>

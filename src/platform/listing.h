@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,9 @@ struct ListingResult {
 // to, and a dangling one as a file.
 ListingResult ListFolder(const std::string& folder);
 // The same for a folder already open; its error when it could not be opened.
-ListingResult ListFolder(const ListedFolder& folder);
+// With room for `expected_files` names made at once: a folder of a million
+// names read again would otherwise hold its list twice over while it grows.
+ListingResult ListFolder(const ListedFolder& folder, std::size_t expected_files = 0);
 
 // Only the subfolders, as ListFolder gives them: the folder tree reads a
 // folder of a million files without holding a name of one.

@@ -158,7 +158,12 @@ void FileListBox::setShowGlyphs(bool on) {
 }
 
 void FileListBox::read(const std::function<void()>& between_steps) {
-  // The last reading's names go first, so that a large folder is never held twice.
+  // The last reading's names go first, so that a large folder is never held
+  // twice; a folder read again holds about as many names as before, which
+  // get their room at once, a little over so that a few more still fit.
+  const bool again = folder_ && platform::SamePath(folder_->path(), directory_);
+  const std::size_t names_before = again ? model_->names().size() : 0;
+  const std::size_t expected = names_before + names_before / 16;
   model_->setNames({});
   extension_keys_ = {};
   std::shared_ptr<const platform::ListedFolder> listed;
@@ -168,7 +173,7 @@ void FileListBox::read(const std::function<void()>& between_steps) {
     result = std::move(given_reading_->result);
   } else {
     listed = platform::ListedFolder::Open(directory_);
-    result = platform::ListFolder(*listed);
+    result = platform::ListFolder(*listed, expected);
   }
   given_reading_.reset();
   folder_ = listed->Identity();

@@ -388,7 +388,7 @@ TEST_F(UndoTrust, WritingThePlanKeepsTheWindowAlive) {
       platform::MakeRunJournal(platform::ListedFolder::Open(folder_.string()), [&] {
         if (calls++ == 0) first_call = std::chrono::steady_clock::now() - started;
       });
-  SlowPlan plan(150);  // composed twice: 300 ms at least
+  SlowPlan plan(300);  // 300 ms at least
   ASSERT_EQ(journal->Begin(plan), std::nullopt);
   journal->Finished(0);
   EXPECT_GE(calls, 3);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -93,68 +94,84 @@ std::optional<AsciiRanks> RanksOfAscii(const UCollator* collator) {
   return ranks;
 }
 
-// The sort keys of all names in one buffer, each ending in a NUL (a key
-// holds no other), so a million names cost one allocation rather than one
-// key object each.
-class SortKeys {
+// A locale's collator and the ranks of its ASCII characters, if it allows
+// them. Made once for the locale in use: opening a collator and reading what
+// it tailors takes milliseconds, at every reading of a folder however small.
+struct LocaleCollation {
+  QString locale;
+  Collator collator;  // none for the C locale
+  std::optional<AsciiRanks> ascii_ranks;
+};
+
+std::shared_ptr<const LocaleCollation> CollationOf(const QLocale& locale) {
+  static std::mutex guard;
+  static std::shared_ptr<const LocaleCollation> last;
+  const QString name = locale.language() == QLocale::C ? QStringLiteral("C") : locale.bcp47Name();
+  const std::lock_guard lock(guard);
+  if (!last || last->locale != name) {
+    auto made = std::make_shared<LocaleCollation>();
+    made->locale = name;
+    made->collator = OpenCollator(locale);
+    if (made->collator) made->ascii_ranks = RanksOfAscii(made->collator.get());
+    last = std::move(made);
+  }
+  return last;
+}
+
+// Makes the sort key of a name, ending in a NUL (a key holds no other): the
+// same key whether it is kept with every other name's or made on its own.
+class KeyMaker {
  public:
-  SortKeys(const std::vector<std::string>& names, const QLocale& locale)
-      : collator_(OpenCollator(locale)) {
-    if (collator_ && std::all_of(names.begin(), names.end(), IsAscii))
-      ascii_ranks_ = RanksOfAscii(collator_.get());
-    starts_.reserve(names.size());
-    for (const std::string& name : names) {
-      starts_.push_back(keys_.size());
-      Append(name);
-    }
+  KeyMaker(const std::vector<std::string>& names, const QLocale& locale)
+      : collation_(CollationOf(locale)), collator_(collation_->collator.get()) {
+    if (collation_->ascii_ranks && std::all_of(names.begin(), names.end(), IsAscii))
+      ascii_ranks_ = &*collation_->ascii_ranks;
   }
 
-  const char* key(std::size_t index) const { return keys_.data() + starts_[index]; }
-
- private:
-  void Append(const std::string& name) {
+  void Append(const std::string& name, std::string& keys) {
     if (!collator_) {
-      AppendCodePoints(name);
+      AppendCodePoints(name, keys);
       return;
     }
     if (ascii_ranks_) {
       for (const char c : name) {
-        if (const std::uint8_t rank = (*ascii_ranks_)[std::size_t(c)]) keys_.push_back(char(rank));
+        if (const std::uint8_t rank = (*ascii_ranks_)[std::size_t(c)]) keys.push_back(char(rank));
       }
-      keys_.push_back('\0');
+      keys.push_back('\0');
       return;
     }
     Decode(name);
-    const std::size_t at = keys_.size();
+    const std::size_t at = keys.size();
     // A key is seldom longer than this; when it is, ICU says how long.
     std::size_t room = 4 * text_.size() + 16;
     for (;;) {
-      keys_.resize(at + room);
+      keys.resize(at + room);
       const auto length = std::size_t(
-          ucol_getSortKey(collator_.get(), text_.data(), std::int32_t(text_.size()),
-                          reinterpret_cast<std::uint8_t*>(keys_.data() + at), std::int32_t(room)));
+          ucol_getSortKey(collator_, text_.data(), std::int32_t(text_.size()),
+                          reinterpret_cast<std::uint8_t*>(keys.data() + at), std::int32_t(room)));
       if (length <= room) {
         // The length counts the key's closing NUL.
-        keys_.resize(at + length);
+        keys.resize(at + length);
         return;
       }
       room = length;
     }
   }
 
+ private:
   // Qt's collator ignores the case setting in the C locale, so the case is
   // folded here and the code points compared, which UTF-8's byte order does.
-  void AppendCodePoints(const std::string& name) {
+  static void AppendCodePoints(const std::string& name, std::string& keys) {
     if (IsAscii(name)) {
-      for (const char c : name) keys_.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+      for (const char c : name) keys.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
     } else {
       const QByteArray folded =
           QFile::decodeName(QByteArray::fromRawData(name.data(), qsizetype(name.size())))
               .toCaseFolded()
               .toUtf8();
-      keys_.append(folded.constData(), std::size_t(folded.size()));
+      keys.append(folded.constData(), std::size_t(folded.size()));
     }
-    keys_.push_back('\0');
+    keys.push_back('\0');
   }
 
   static bool IsAscii(const std::string& name) {
@@ -176,13 +193,79 @@ class SortKeys {
                  reinterpret_cast<const char16_t*>(decoded.utf16()) + decoded.size());
   }
 
-  Collator collator_;
+  std::shared_ptr<const LocaleCollation> collation_;
+  const UCollator* collator_;
   // Set when every name is ASCII and the locale allows ranks for it.
-  std::optional<AsciiRanks> ascii_ranks_;
+  const AsciiRanks* ascii_ranks_ = nullptr;
   std::u16string text_;
-  std::string keys_;
-  std::vector<std::size_t> starts_;
 };
+
+// Names that collate equal come in byte order, so the order is total.
+bool ComesBefore(const char* key_a, const std::string& a, const char* key_b, const std::string& b) {
+  const int by_key = std::strcmp(key_a, key_b);
+  return by_key != 0 ? by_key < 0 : a < b;
+}
+
+// The sort keys of all names, in blocks that never move once written: a
+// million names cost a few allocations rather than one key object each, and
+// their keys are never copied to make room, nor held twice meanwhile.
+class SortKeys {
+ public:
+  SortKeys(const std::vector<std::string>& names, KeyMaker& maker) {
+    keys_.reserve(names.size());
+    std::string key;
+    for (const std::string& name : names) {
+      key.clear();
+      maker.Append(name, key);
+      keys_.push_back(Store(key));
+    }
+  }
+
+  const char* key(std::size_t index) const { return keys_[index]; }
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 20;
+
+  const char* Store(const std::string& key) {
+    if (room_ - used_ < key.size()) {
+      room_ = std::max(kBlock, key.size());
+      blocks_.push_back(std::make_unique<char[]>(room_));
+      used_ = 0;
+    }
+    char* at = blocks_.back().get() + used_;
+    std::memcpy(at, key.data(), key.size());
+    used_ += key.size();
+    return at;
+  }
+
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t room_ = 0;  // of the last block
+  std::size_t used_ = 0;
+  std::vector<const char*> keys_;
+};
+
+enum class Direction { InOrder, Reversed, Neither };
+
+// Whether the names are in display order already, or in the reverse of it:
+// a folder read again after a run often lists them so (tmpfs lists the
+// names last given first). One pass, each name's key made once and only the
+// last one kept, so a folder of a million names in order costs no keys'
+// room; any other order ends the pass at the first pair that tells.
+Direction DirectionOf(const std::vector<std::string>& names, KeyMaker& maker) {
+  std::string previous, current;
+  maker.Append(names[0], previous);
+  bool in_order = true, reversed = true;
+  for (std::size_t i = 1; i < names.size(); ++i) {
+    current.clear();
+    maker.Append(names[i], current);
+    const bool before = ComesBefore(previous.c_str(), names[i - 1], current.c_str(), names[i]);
+    in_order = in_order && before;
+    reversed = reversed && !before;
+    if (!in_order && !reversed) return Direction::Neither;
+    previous.swap(current);
+  }
+  return in_order ? Direction::InOrder : Direction::Reversed;
+}
 
 // Puts names[order[i]] at i for every i, moving each name once.
 void Permute(std::vector<std::string>& names, std::vector<std::uint32_t>& order) {
@@ -209,14 +292,6 @@ void Permute(std::vector<std::string>& names, std::vector<std::uint32_t>& order)
 // single sort gives, since the comparison is a total order.
 template <typename Less>
 void SortInParts(std::vector<std::uint32_t>& order, const Less& less) {
-  // A folder read again after a run often lists its names in order already,
-  // or in the reverse order (tmpfs lists the names last given first), which
-  // one pass tells; otherwise the pass ends at the first pair out of order.
-  if (std::is_sorted(order.begin(), order.end(), less)) return;
-  if (std::is_sorted(order.rbegin(), order.rend(), less)) {
-    std::reverse(order.begin(), order.end());
-    return;
-  }
   constexpr std::size_t kSmallestPart = 1 << 16;
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t parts = std::min<std::size_t>({4, cores, order.size() / kSmallestPart});
@@ -246,16 +321,24 @@ void SortInParts(std::vector<std::uint32_t>& order, const Less& less) {
 
 void SortForDisplay(std::vector<std::string>& names) {
   if (names.size() < 2) return;
+  KeyMaker maker(names, QLocale());
+  switch (DirectionOf(names, maker)) {
+    case Direction::InOrder:
+      return;
+    case Direction::Reversed:
+      std::reverse(names.begin(), names.end());
+      return;
+    case Direction::Neither:
+      break;
+  }
   std::vector<std::uint32_t> order(names.size());
   std::iota(order.begin(), order.end(), std::uint32_t{0});
   {
     // Making a collation key is the costly part of the sort, so each name's
     // key is made once; the keys are freed as soon as the order is known.
-    const SortKeys keys(names, QLocale());
-    // Names that collate equal come in byte order, so the order is total.
+    const SortKeys keys(names, maker);
     SortInParts(order, [&](std::uint32_t a, std::uint32_t b) {
-      const int by_key = std::strcmp(keys.key(a), keys.key(b));
-      return by_key != 0 ? by_key < 0 : names[a] < names[b];
+      return ComesBefore(keys.key(a), names[a], keys.key(b), names[b]);
     });
   }
   Permute(names, order);

@@ -46,8 +46,9 @@ struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
 
-ListingResult Read(const ListedFolder& folder, bool with_files) {
+ListingResult Read(const ListedFolder& folder, bool with_files, std::size_t expected_files = 0) {
   ListingResult result;
+  result.listing.files.reserve(expected_files);
   if (!folder.ok()) {
     result.error = folder.error();
     return result;
@@ -93,8 +94,8 @@ ListingResult ListFolder(const std::string& folder) {
   return ListFolder(*ListedFolder::Open(folder));
 }
 
-ListingResult ListFolder(const ListedFolder& folder) {
-  return Read(folder, true);
+ListingResult ListFolder(const ListedFolder& folder, std::size_t expected_files) {
+  return Read(folder, true, expected_files);
 }
 
 ListingResult ListSubfolders(const std::string& folder) {

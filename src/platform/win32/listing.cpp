@@ -16,8 +16,9 @@ struct FindCloser {
 
 constexpr DWORD kLeftOut = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
-ListingResult Read(const std::string& folder, bool with_files) {
+ListingResult Read(const std::string& folder, bool with_files, std::size_t expected_files = 0) {
   ListingResult result;
+  result.listing.files.reserve(expected_files);
   WIN32_FIND_DATAW entry{};
   const std::wstring pattern = win32::LongPath(JoinPath(folder, "*"));
   HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
@@ -52,13 +53,13 @@ ListingResult ListFolder(const std::string& folder) {
 }
 
 // Windows lists by path; the folder's identity is checked before each run.
-ListingResult ListFolder(const ListedFolder& folder) {
+ListingResult ListFolder(const ListedFolder& folder, std::size_t expected_files) {
   if (!folder.ok()) {
     ListingResult result;
     result.error = folder.error();
     return result;
   }
-  return ListFolder(folder.path());
+  return Read(folder.path(), true, expected_files);
 }
 
 bool CanEnterFolder(const std::string& folder) {

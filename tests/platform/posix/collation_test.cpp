@@ -246,6 +246,25 @@ TEST_P(CollationAgreementTest, GivesTheOrderOfOneQtKeyPerAsciiName) {
     ASSERT_EQ(names[i], expected[i]) << "first difference at " << i;
 }
 
+// A listing already in display order, in its reverse (as tmpfs lists a
+// folder after a run), or out of order only at its very end, where a pass
+// that trusts the order it has seen so far would stop.
+TEST_P(CollationAgreementTest, GivesTheSameOrderForAListingInOrderOrReversed) {
+  for (const std::vector<std::string>& names : {VariedNames(), AsciiNames()}) {
+    const std::vector<std::string> expected = SortedWithQtKeys(names);
+    std::vector<std::string> reversed(expected.rbegin(), expected.rend());
+    std::vector<std::string> last_two_swapped = expected;
+    std::swap(last_two_swapped[last_two_swapped.size() - 2], last_two_swapped.back());
+    std::vector<std::string> reversed_but_the_first = reversed;
+    std::swap(reversed_but_the_first[0], reversed_but_the_first[1]);
+    for (std::vector<std::string> listed :
+         {expected, reversed, last_two_swapped, reversed_but_the_first}) {
+      SortForDisplay(listed);
+      ASSERT_EQ(listed, expected);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, CollationAgreementTest,
                          ::testing::Values("C", "en_US", "zh_CN", "zh_TW", "de_DE", "sv_SE",
                                            "tr_TR", "ja_JP", "fr_CA", "da_DK", "cs_CZ", "hu_HU",
