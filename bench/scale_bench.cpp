@@ -7,8 +7,9 @@
 //
 // FOLDER is made (or emptied) and filled with FILES names IMG_000000.jpg...;
 // each run gives them the names A-000000.jpg... and the bare loop does the
-// same. Prints one "name value" line per figure; scripts/bench.sh sets them
-// beside their targets. Asserts nothing.
+// same; the runs' journals go to FOLDER-state, removed at the end. Prints
+// one "name value" line per figure; scripts/bench.sh sets them beside their
+// targets. Asserts nothing.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -171,6 +172,9 @@ int main(int argc, char** argv) {
   // As the program does at its start.
   kestrova::platform::ReturnLargeBlocksWhenFreed();
   const fs::path folder = argv[1];
+  // The journals of the runs, beside the folder and not among the user's own.
+  const fs::path state = folder.string() + "-state";
+  setenv("XDG_STATE_HOME", state.c_str(), 1);
   const int files = std::atoi(argv[2]);
   const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
 
@@ -309,5 +313,6 @@ int main(int argc, char** argv) {
   form.reset();
   ::close(folder_fd);
   fs::remove_all(folder);
+  fs::remove_all(state);
   return 0;
 }

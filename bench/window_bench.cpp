@@ -4,7 +4,7 @@
 // as the counter "x_baseline".
 //
 // The folder is made under $KESTROVA_BENCH_DIR, or /dev/shm when it is unset,
-// and removed at the end.
+// and removed at the end, with the journals of its runs beside it.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -37,6 +37,11 @@ constexpr int kFiles = 100'000;
 fs::path BenchFolder() {
   const char* base = std::getenv("KESTROVA_BENCH_DIR");
   return fs::path(base && *base ? base : "/dev/shm") / "kestrova-window-bench";
+}
+
+// The journals of the runs, kept out of the user's own.
+fs::path StateFolder() {
+  return BenchFolder().string() + "-state";
 }
 
 std::string OldName(int i) {
@@ -223,6 +228,7 @@ void BM_WholeRun(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  setenv("XDG_STATE_HOME", StateFolder().c_str(), 1);
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Kestrova"));
 
@@ -245,5 +251,6 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   std::error_code ignored;
   fs::remove_all(BenchFolder(), ignored);
+  fs::remove_all(StateFolder(), ignored);
   return 0;
 }
