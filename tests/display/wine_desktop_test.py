@@ -250,6 +250,23 @@ class WineDesktopTest(unittest.TestCase):
             self.assertGreater(len(ink(picture, ok)[1]), 15, "no text on the OK button")
             self.assertGreater(ink_contrast(picture, ok), FULL_CONTRAST)
 
+    def test_the_colon_ending_a_label_is_drawn(self):
+        # Qt's FreeType engine, chosen by the program's qt.conf, draws each
+        # strike whole. Through GDI, Qt cuts a strike to its outline's box:
+        # the text stays black, but the colons after the labels vanish.
+        with WineDesktop(FILES) as desk:
+            picture = desk.screenshot(desk.main)
+            for name, box in BLACK_TEXTS:
+                if not name.endswith("："):
+                    continue
+                with self.subTest(name):
+                    glyphs = glyph_boxes(picture, box)
+                    self.assertGreater(len(glyphs), 1, f"no text in {box}")
+                    dots = ink_rows(picture, glyphs[-1])
+                    self.assertEqual(len(dots), 2, f"the last glyph's ink rows {dots}")
+                    for top, bottom in dots:
+                        self.assertLessEqual(bottom - top, 3, f"not a dot: rows {top}-{bottom}")
+
 
 # Texts drawn black (the count label blue) on the light palette, boxes inside
 # the main window: (name, (left, top, right, bottom)); the buttons' inside,
@@ -301,6 +318,22 @@ def glyph_boxes(picture, box):
         else:
             runs.append([x, x + 1])
     return [(start, top, end, bottom) for start, end in runs]
+
+
+def ink_rows(picture, box):
+    """The runs of rows with ink in a box of the picture, top to bottom, as
+    (first, past the last)."""
+    left, top, right, bottom = box
+    ground, _ = ink(picture, box)
+    runs = []
+    for y in range(top, bottom):
+        if not any(luminance(picture.getpixel((x, y))) < ground - 40 for x in range(left, right)):
+            continue
+        if runs and y == runs[-1][1]:
+            runs[-1][1] = y + 1
+        else:
+            runs.append([y, y + 1])
+    return [tuple(run) for run in runs]
 
 
 if __name__ == "__main__":
