@@ -21,6 +21,9 @@ void* Filled(std::size_t bytes) {
 // back to the system when freed, rather than come from a heap that keeps
 // the room.
 TEST(LargeBlocksTest, AreMappedOfTheirOwnAfterALargerOneWasFreed) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's allocator takes the place of glibc's";
+#endif
   ReturnLargeBlocksWhenFreed();
   void* volatile larger = Filled(16 << 20);
   std::free(larger);
