@@ -244,9 +244,15 @@ class JournalWriter final : public engine::RunJournal {
 
 }  // namespace
 
-std::unique_ptr<engine::RunJournal> MakeRunJournal(engine::JournalRun header,
-                                                   OpenStoreToWrite open_store,
-                                                   KeepAlive keep_alive) {
+std::unique_ptr<engine::RunJournal> MakeRunJournal(
+    const std::shared_ptr<const ListedFolder>& folder, OpenStoreToWrite open_store,
+    KeepAlive keep_alive) {
+  engine::JournalRun header;
+  if (folder && folder->ok()) {
+    header.folder = folder->path();
+    header.folder_device = folder->id().volume;
+    header.folder_inode = folder->id().number;
+  }
   return std::make_unique<JournalWriter>(std::move(header), std::move(open_store),
                                          std::move(keep_alive));
 }

@@ -145,10 +145,11 @@ using OpenStoreToWrite = std::function<std::unique_ptr<JournalStore>(std::string
 // The journal of a run, the same on every system: the plan written and
 // flushed before the first rename, a mark for each failed rename, the
 // finished mark after the last, then the runs beyond kKeptRuns pruned.
-// `header` names the folder (empty: it could not be opened) and its identity.
-std::unique_ptr<engine::RunJournal> MakeRunJournal(engine::JournalRun header,
-                                                   OpenStoreToWrite open_store,
-                                                   KeepAlive keep_alive);
+// The run's header names the folder and its identity (no folder when it
+// could not be opened).
+std::unique_ptr<engine::RunJournal> MakeRunJournal(
+    const std::shared_ptr<const ListedFolder>& folder, OpenStoreToWrite open_store,
+    KeepAlive keep_alive);
 
 UndoOffer FindLastRun(JournalStore& store, const WantedFolder& folder,
                       const KeepAlive& keep_alive = {},

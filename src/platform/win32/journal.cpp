@@ -431,14 +431,8 @@ std::string JournalFolderPath() {
 
 std::unique_ptr<engine::RunJournal> MakeRunJournal(std::shared_ptr<const ListedFolder> folder,
                                                    KeepAlive keep_alive) {
-  engine::JournalRun header;
-  if (folder && folder->ok()) {
-    header.folder = folder->path();
-    header.folder_device = folder->id().volume;
-    header.folder_inode = folder->id().number;
-  }
   return journal::MakeRunJournal(
-      std::move(header),
+      folder,
       [](std::string& problem) -> std::unique_ptr<journal::JournalStore> {
         StateFolder state = OpenStateFolder(true);
         if (!state.ok()) {
