@@ -9,7 +9,8 @@
 # KIND: ext4 and ext4-casefold (a folder that ignores case), vfat and exfat:
 #       the kernel's drivers on a loop device;
 #       fusefat and exfat-fuse: Debian's FUSE drivers, as a camera card or a
-#       USB stick is often mounted.
+#       USB stick is often mounted; bindfs: a FUSE view of a folder that keeps
+#       case, as a network or sandboxed folder often is.
 # USER: root, or nobody (the FAT volumes are mounted with uid= and gid=).
 set -eu
 if [ $# -lt 3 ]; then
@@ -24,7 +25,7 @@ skip() {
   exit 77
 }
 case $kind in
-  ext4 | ext4-casefold | vfat | exfat | fusefat | exfat-fuse) ;;
+  ext4 | ext4-casefold | vfat | exfat | fusefat | exfat-fuse | bindfs) ;;
   *) echo "on-volume.sh: unknown kind '$kind'" >&2 && exit 2 ;;
 esac
 case $user in
@@ -55,8 +56,9 @@ case $kind in
     needs mkfs.exfat
     kernel_has exfat || skip "this kernel has no exfat driver"
     ;;
-  fusefat | exfat-fuse)
+  fusefat | exfat-fuse | bindfs)
     [ -c /dev/fuse ] || skip "no /dev/fuse here"
+    if [ "$kind" = bindfs ]; then needs bindfs; fi
     if [ "$kind" = fusefat ]; then needs fusefat && needs mkfs.fat; fi
     if [ "$kind" = exfat-fuse ]; then needs mount.exfat-fuse && needs mkfs.exfat; fi
     ;;
@@ -133,15 +135,22 @@ case $kind in
       losetup -d "$loop" 2>/dev/null && loop=""
     fi
     ;;
+  bindfs)
+    mkdir "$work/source"
+    chmod 1777 "$work/source"
+    bindfs -o allow_other "$work/source" "$work/mnt" >"$log" 2>&1 ||
+      mounted "bindfs could not mount the folder"
+    ;;
 esac
 volume=$work/mnt
-# Every kind but plain ext4 ignores case, as the tests check.
+# Every kind but plain ext4 and bindfs ignores case, as the tests check.
 KESTROVA_VOLUME_IGNORES_CASE=1
 case $kind in
   ext4)
     KESTROVA_VOLUME_IGNORES_CASE=0
     chmod 1777 "$volume"
     ;;
+  bindfs) KESTROVA_VOLUME_IGNORES_CASE=0 ;;
   ext4-casefold)
     volume=$work/mnt/ignoring-case
     mkdir "$volume"
