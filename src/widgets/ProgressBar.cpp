@@ -1,5 +1,9 @@
 #include "widgets/ProgressBar.h"
 
+#include <QEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionProgressBar>
 #include <algorithm>
 #include <utility>
 
@@ -25,9 +29,75 @@ ProgressBar::ProgressBar(QWidget* parent, platform::IntervalPacer::Clock clock)
   applyRule();
 }
 
-void ProgressBar::paintEvent(QPaintEvent* event) {
-  QProgressBar::paintEvent(event);
+void ProgressBar::paintEvent(QPaintEvent*) {
+  const Drawn& look = drawn();
+  QPainter painter(this);
+  painter.drawPixmap(0, 0, look.empty);
+  // As far as the style fills it: the same share of the contents' width.
+  const qint64 steps = std::max<qint64>(1, qint64(maximum()) - minimum());
+  const qint64 done = std::clamp<qint64>(qint64(value()) - minimum(), 0, steps);
+  const int filled = int(done * look.contents.width() / steps);
+  if (filled > 0) {
+    // From the bar's edge, whose outline the full bar draws over the empty one's.
+    QRect part(0, 0, look.contents.left() + filled, height());
+    if (layoutDirection() == Qt::RightToLeft) part.moveRight(width() - 1);
+    const qreal ratio = look.full.devicePixelRatio();
+    const auto draw_full = [&](const QRect& at, int from_x) {
+      const QRectF from(QPointF(from_x, 0) * ratio, QSizeF(at.size()) * ratio);
+      painter.drawPixmap(QRectF(at), look.full, from);
+    };
+    draw_full(part, part.left());
+    // The fill ends in the full bar's own edge, the column at its start.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    if (part.width() < width()) {
+      draw_full(QRect(rtl ? part.left() : part.right(), 0, 1, height()), rtl ? width() - 1 : 0);
+    }
+  }
   pacer_.Done();
+}
+
+void ProgressBar::changeEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+    case QEvent::EnabledChange:
+    case QEvent::LayoutDirectionChange:
+      drawn_ = {};
+      break;
+    default:
+      break;
+  }
+  QProgressBar::changeEvent(event);
+}
+
+void ProgressBar::resizeEvent(QResizeEvent* event) {
+  drawn_ = {};
+  QProgressBar::resizeEvent(event);
+}
+
+const ProgressBar::Drawn& ProgressBar::drawn() {
+  if (drawn_.empty.isNull() || drawn_.empty.devicePixelRatio() != devicePixelRatioF()) {
+    QStyleOptionProgressBar option;
+    initStyleOption(&option);
+    drawn_.contents = style()->subElementRect(QStyle::SE_ProgressBarContents, &option, this);
+    drawn_.empty = drawnAt(minimum());
+    drawn_.full = drawnAt(maximum());
+  }
+  return drawn_;
+}
+
+QPixmap ProgressBar::drawnAt(int value) const {
+  QStyleOptionProgressBar option;
+  initStyleOption(&option);
+  option.progress = value;
+  QPixmap pixmap(size() * devicePixelRatioF());
+  pixmap.setDevicePixelRatio(devicePixelRatioF());
+  // On the background the bar stands on, so that the style's translucent
+  // edges blend as they would straight onto the window.
+  pixmap.fill(palette().color(backgroundRole()));
+  QPainter painter(&pixmap);
+  style()->drawControl(QStyle::CE_ProgressBar, &option, &painter, this);
+  return pixmap;
 }
 
 void ProgressBar::applyRule() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QProgressBar>
 #include <chrono>
 #include <functional>
@@ -46,14 +47,29 @@ class ProgressBar : public QProgressBar {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The style's own drawing of this bar, empty and full, made once for its
+  // size and look. Each paint puts the full one over the empty one as far
+  // as the bar is filled: the style draws its thin translucent lines a
+  // pixel at a time, and Qt's painter hands fills of that many pieces to a
+  // pool of threads and waits for them, at every paint of a run.
+  struct Drawn {
+    QPixmap empty;
+    QPixmap full;
+    QRect contents;  // where the style fills the bar
+  };
+  const Drawn& drawn();
+  QPixmap drawnAt(int value) const;
   void ruleChanged(engine::ProgressRule::Change change);
   void applyRule();
 
   platform::IntervalPacer pacer_;
   engine::ProgressRule rule_{[this](engine::ProgressRule::Change change) { ruleChanged(change); }};
   bool in_run_ = false;
+  Drawn drawn_;
   std::function<void()> at_paint_;
 };
 

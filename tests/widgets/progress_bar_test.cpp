@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProgressBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -191,6 +198,89 @@ TEST_F(ProgressBarInRunTest, PaintDueAfterTheWindowsEventsComesAtTheNextStep) {
   EXPECT_EQ(StepsUntilAPaint(), 1);
   EXPECT_EQ(paints_, 3);
 }
+
+// The bar as the application draws it (Fusion), beside Qt's own bar of the
+// same size and range drawn by the same style.
+class ProgressBarLookTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (QProgressBar* bar : {static_cast<QProgressBar*>(&bar_), &reference_}) {
+      bar->setStyle(style_.get());
+      bar->setTextVisible(false);
+      bar->setRange(0, 1000);
+      bar->resize(573, 16);
+    }
+  }
+  QImage Ours(int value) {
+    bar_.setPosition(value);
+    return bar_.grab().toImage();
+  }
+  QImage Qts(int value) {
+    reference_.setValue(value);
+    return reference_.grab().toImage();
+  }
+
+  std::unique_ptr<QStyle> style_{QStyleFactory::create(QStringLiteral("Fusion"))};
+  ProgressBar bar_;
+  QProgressBar reference_;
+};
+
+TEST_F(ProgressBarLookTest, EmptyAndFullAreTheStylesOwnDrawing) {
+  bar_.rule().SetMaximum(1000);
+  EXPECT_EQ(Ours(0), Qts(0));
+  EXPECT_EQ(Ours(1000), Qts(1000));
+}
+
+// Every column of a partly filled bar is the full bar's inside the fill,
+// which ends where the style would end it and in the full bar's own edge
+// (its first column), and the empty bar's beyond it.
+TEST_F(ProgressBarLookTest, PartlyFilledBarIsTheFullOneAsFarAsTheFillReaches) {
+  bar_.rule().SetMaximum(1000);
+  const QImage empty = Qts(0), full = Qts(1000);
+  for (const int value : {1, 2, 250, 500, 999}) {
+    const QImage image = Ours(value);
+    ASSERT_EQ(image.size(), full.size());
+    // Fusion fills this share of the bar's width.
+    const int fill_end = value * full.width() / 1000;
+    for (int x = 0; x < image.width(); ++x) {
+      const QImage& expected = x < fill_end ? full : empty;
+      const int from = x == fill_end - 1 ? 0 : x;
+      EXPECT_EQ(image.copy(x, 0, 1, image.height()), expected.copy(from, 0, 1, image.height()))
+          << "column " << x << " at " << value;
+    }
+  }
+}
+
+#ifdef Q_OS_LINUX
+// The CPU time the threads of Qt's painting pool have used, from the
+// scheduler's count of each thread of this process.
+long long PoolThreadsNanoseconds() {
+  long long total = 0;
+  for (const QString& tid :
+       QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
+    if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("Thread (pooled)")) continue;
+    QFile stat(QStringLiteral("/proc/self/task/%1/schedstat").arg(tid));
+    if (stat.open(QIODevice::ReadOnly)) total += stat.readAll().split(' ').value(0).toLongLong();
+  }
+  return total;
+}
+
+// A run paints the bar twenty times a second while it renames on the same
+// thread; a paint that waits for other threads holds the renames up.
+TEST_F(ProgressBarLookTest, PaintsWithoutQtsPaintingThreads) {
+  bar_.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar_));
+  bar_.rule().SetMaximum(1000);
+  bar_.repaint();
+  const long long before = PoolThreadsNanoseconds();
+  for (int value = 1; value <= 1000; value += 10) {
+    bar_.setPosition(value);
+    bar_.repaint();
+  }
+  EXPECT_EQ(PoolThreadsNanoseconds(), before);
+}
+#endif
 
 }  // namespace
 }  // namespace kestrova::widgets
