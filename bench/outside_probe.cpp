@@ -17,12 +17,16 @@
 //                                            the first and the last file FROM % i
 //                                            becoming TO % i and to the rest of
 //                                            process PID's main thread
+//   outside_probe key-last-only ...          the same, watching the last file only
 //   outside_probe idle PID                   seconds from PID's start until its
 //                                            main thread first rests
 //
 // Prints "name seconds" lines; asserts nothing. Beside the times, cpu_s:
 // the CPU the loop used, or the window's main thread from the key to its
-// rest, which other work on a shared machine sways far less.
+// rest, which other work on a shared machine sways far less; for the renames
+// alone, cpu_first_to_last_s; and run_delay_s, the time the loop (or the
+// window's main thread, from the first to the last rename) was ready to run
+// but waited for a CPU.
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -114,6 +118,16 @@ long long CpuNanoseconds(pid_t pid) {
   return ns;
 }
 
+// The time a thread has waited for a CPU while ready to run, in nanoseconds:
+// the second figure of the same count.
+long long RunDelayNanoseconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                     "/schedstat");
+  long long ns = -1, delay = -1;
+  stat >> ns >> delay;
+  return delay;
+}
+
 long long ThreadCpuNanoseconds() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -160,21 +174,33 @@ double SecondsSinceStart(pid_t pid, Clock::time_point at) {
 // The first and the last file of the run watched in turn: the first name is
 // let go once it has gone, as looking it up then would take the lock.
 // With `pid`, the CPU its main thread had used at each, as first seen.
+// Without `watch_first`, only the last file is watched: looking up the first
+// name once it has gone takes the folder's lock while the run goes on, which
+// a count of the run's waits for that lock must not see.
 struct Seen {
   Clock::time_point first;
   Clock::time_point last;
   long long first_cpu_ns = 0;
   long long last_cpu_ns = 0;
+  long long first_delay_ns = 0;
+  long long last_delay_ns = 0;
 };
-long long CpuNanoseconds(pid_t pid);
 Seen WaitForRun(int dir, int n, const std::string& from_format, const std::string& to_format,
-                Clock::time_point since, pid_t pid = 0) {
+                Clock::time_point since, pid_t pid = 0, bool watch_first = true) {
   Seen seen;
-  seen.first = WaitForRename(dir, Numbered(from_format, 0), Numbered(to_format, 0), since);
-  if (pid) seen.first_cpu_ns = CpuNanoseconds(pid);
+  seen.first = since;
+  if (watch_first)
+    seen.first = WaitForRename(dir, Numbered(from_format, 0), Numbered(to_format, 0), since);
+  if (pid) {
+    seen.first_cpu_ns = CpuNanoseconds(pid);
+    seen.first_delay_ns = RunDelayNanoseconds(pid);
+  }
   seen.last =
       WaitForRename(dir, Numbered(from_format, n - 1), Numbered(to_format, n - 1), seen.first);
-  if (pid) seen.last_cpu_ns = CpuNanoseconds(pid);
+  if (pid) {
+    seen.last_cpu_ns = CpuNanoseconds(pid);
+    seen.last_delay_ns = RunDelayNanoseconds(pid);
+  }
   return seen;
 }
 
@@ -188,9 +214,11 @@ int Bare(int dir, int n, const std::string& from_format, const std::string& to_f
     char byte = 0;
     if (write(ready[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) _exit(3);
     const long long cpu_before = ThreadCpuNanoseconds();
+    const long long delay_before = RunDelayNanoseconds(getpid());
     const int failures = RenameAll(dir, from, to);
-    const long long cpu = ThreadCpuNanoseconds() - cpu_before;
-    if (write(ready[1], &cpu, sizeof cpu) != sizeof cpu) _exit(3);
+    const long long spent[2] = {ThreadCpuNanoseconds() - cpu_before,
+                                RunDelayNanoseconds(getpid()) - delay_before};
+    if (write(ready[1], spent, sizeof spent) != sizeof spent) _exit(3);
     _exit(failures == 0 ? 0 : 4);
   }
   char byte = 0;
@@ -198,19 +226,20 @@ int Bare(int dir, int n, const std::string& from_format, const std::string& to_f
   const auto start = Clock::now();
   if (write(go[1], &byte, 1) != 1) Fail("the loop got no go");
   const Seen seen = WaitForRun(dir, n, from_format, to_format, start);
-  long long cpu = 0;
-  if (read(ready[0], &cpu, sizeof cpu) != sizeof cpu) Fail("the loop did not end");
+  long long spent[2] = {};
+  if (read(ready[0], spent, sizeof spent) != sizeof spent) Fail("the loop did not end");
   int status = 0;
   waitpid(child, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("the bare loop failed");
   std::printf("first_name_s %.6f\n", Seconds(seen.first - start));
   std::printf("last_name_s %.6f\n", Seconds(seen.last - start));
-  std::printf("cpu_s %.6f\n", double(cpu) * 1e-9);
+  std::printf("cpu_s %.6f\n", double(spent[0]) * 1e-9);
+  std::printf("run_delay_s %.6f\n", double(spent[1]) * 1e-9);
   return 0;
 }
 
 int Key(int dir, int n, const std::string& from_format, const std::string& to_format, pid_t pid,
-        Window window, const char* keysym_name) {
+        Window window, const char* keysym_name, bool watch_first) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) Fail("no display");
   int event = 0, error = 0, major = 0, minor = 0;
@@ -228,7 +257,7 @@ int Key(int dir, int n, const std::string& from_format, const std::string& to_fo
   XTestFakeKeyEvent(display, code, True, CurrentTime);
   XTestFakeKeyEvent(display, code, False, CurrentTime);
   XFlush(display);
-  const Seen seen = WaitForRun(dir, n, from_format, to_format, start, pid);
+  const Seen seen = WaitForRun(dir, n, from_format, to_format, start, pid, watch_first);
   const auto rest = WaitForRest(pid, seen.last);
   std::printf("first_name_s %.6f\n", Seconds(seen.first - start));
   std::printf("last_name_s %.6f\n", Seconds(seen.last - start));
@@ -236,6 +265,8 @@ int Key(int dir, int n, const std::string& from_format, const std::string& to_fo
   std::printf("cpu_s %.6f\n", double(CpuNanoseconds(pid) - cpu_before) * 1e-9);
   std::printf("cpu_to_first_s %.6f\n", double(seen.first_cpu_ns - cpu_before) * 1e-9);
   std::printf("cpu_first_to_last_s %.6f\n", double(seen.last_cpu_ns - seen.first_cpu_ns) * 1e-9);
+  std::printf("run_delay_first_to_last_s %.6f\n",
+              double(seen.last_delay_ns - seen.first_delay_ns) * 1e-9);
   XCloseDisplay(display);
   return 0;
 }
@@ -274,10 +305,10 @@ int main(int argc, char** argv) {
     need(5);
     return Bare(OpenFolder(argv[2]), std::atoi(argv[3]), args[3], args[4]);
   }
-  if (mode == "key") {
+  if (mode == "key" || mode == "key-last-only") {
     need(8);
     return Key(OpenFolder(argv[2]), std::atoi(argv[3]), args[3], args[4], pid_t(std::atoi(argv[6])),
-               Window(std::strtoul(argv[7], nullptr, 0)), argv[8]);
+               Window(std::strtoul(argv[7], nullptr, 0)), argv[8], mode == "key");
   }
   if (mode == "idle") {
     need(2);

@@ -15,7 +15,9 @@
 # BUILD_DIR holds src/kestrova and bench/outside_probe (make bench builds
 # both in build/bench). Set in the environment:
 #   KESTROVA_OUTSIDE_SIZES    files per folder          (default "100000 1000000")
-#   KESTROVA_OUTSIDE_REPEATS  rounds, medians taken     (default 5)
+#   KESTROVA_OUTSIDE_REPEATS  rounds, medians taken     (default 9: on a virtual
+#                             machine one bare loop alone can take 0.65 s or
+#                             0.93 s over the same 100,000 names)
 #   KESTROVA_OUTSIDE_WMS      window managers           (default "openbox none")
 #   KESTROVA_OUTSIDE_FS       file systems              (default "tmpfs ext4"; ext4
 #                             needs root and a loop device, and is left out without;
@@ -37,7 +39,7 @@ for tool in "$program" "$probe"; do
   [[ -x $tool ]] || { echo "outside-bench.sh: $tool is not built" >&2; exit 2; }
 done
 sizes=${KESTROVA_OUTSIDE_SIZES:-"100000 1000000"}
-repeats=${KESTROVA_OUTSIDE_REPEATS:-5}
+repeats=${KESTROVA_OUTSIDE_REPEATS:-9}
 wms=${KESTROVA_OUTSIDE_WMS:-"openbox none"}
 filesystems=${KESTROVA_OUTSIDE_FS:-"tmpfs ext4"}
 pin=()
@@ -145,8 +147,10 @@ window_round() {
     perf_pid=$!
     sleep 0.5
   fi
-  "$probe" key "$folder" "$n" "IMG_%07d.jpg" "aaa-%07d.jpg" "$pid" "$window" Escape \
-    >"$scratch/round.txt"
+  # Counting the waits for the lock, the first file is not watched: looking
+  # up its name once gone takes the lock while the run goes on.
+  "$probe" "$([[ $mode == locks ]] && echo key-last-only || echo key)" "$folder" "$n" \
+    "IMG_%07d.jpg" "aaa-%07d.jpg" "$pid" "$window" Escape >"$scratch/round.txt"
   if [[ -n $perf_pid ]]; then
     kill -INT "$perf_pid"
     wait "$perf_pid" || true
@@ -194,6 +198,12 @@ for wm in $wms; do
       bare_cpu=$(seconds_of cpu_s <"$scratch/bare.txt" | median)
       cpu=$(seconds_of cpu_s <"$scratch/window.txt" | median)
       idle=$(seconds_of idle_s <"$scratch/window.txt" | median)
+      renames_cpu=$(seconds_of cpu_first_to_last_s <"$scratch/window.txt" | median)
+      # The share of the renames' time the thread was ready but had no CPU.
+      bare_delay=$(awk '$1 == "run_delay_s" { d = $2 } $1 == "last_name_s" { l = $2 }
+        $1 == "run_delay_s" && l > 0 { print d / l }' "$scratch/bare.txt" | median)
+      delay=$(awk '$1 == "first_name_s" { f = $2 } $1 == "last_name_s" { l = $2 }
+        $1 == "run_delay_first_to_last_s" && l > f { print $2 / (l - f) }' "$scratch/window.txt" | median)
       startup=$(seconds_of startup_s <"$scratch/window.txt" | median)
       ls_s=$(median <"$scratch/ls.txt")
       peak=$(seconds_of peak_mb <"$scratch/window.txt" | median)
@@ -205,6 +215,9 @@ for wm in $wms; do
       report "$wm $fs $n bare_first_name_s $bare_first"
       report "$wm $fs $n key_to_first_name_s $first"
       report "$wm $fs $n cpu_ratio $(awk -v a="$cpu" -v b="$bare_cpu" 'BEGIN { print a / b }')"
+      report "$wm $fs $n renames_cpu_ratio $(awk -v a="$renames_cpu" -v b="$bare_cpu" 'BEGIN { print a / b }')"
+      report "$wm $fs $n bare_run_delay_share $bare_delay"
+      report "$wm $fs $n run_delay_share $delay"
       report "$wm $fs $n key_to_idle_s $idle"
       report "$wm $fs $n last_name_ratio $(awk -v a="$last" -v b="$bare" 'BEGIN { print a / b }')"
       report "$wm $fs $n idle_ratio $(awk -v a="$idle" -v b="$bare" 'BEGIN { print a / b }')"
