@@ -29,7 +29,16 @@ ProgressBar::ProgressBar(QWidget* parent, platform::IntervalPacer::Clock clock)
   applyRule();
 }
 
-void ProgressBar::paintEvent(QPaintEvent*) {
+void ProgressBar::paintEvent(QPaintEvent* event) {
+  // The two drawings stand for a horizontal bar without text that fills
+  // from its start; any other is Qt's to draw, a busy bar (an empty range)
+  // included.
+  if (orientation() != Qt::Horizontal || isTextVisible() || invertedAppearance() ||
+      maximum() == minimum()) {
+    QProgressBar::paintEvent(event);
+    pacer_.Done();
+    return;
+  }
   const Drawn& look = drawn();
   QPainter painter(this);
   painter.drawPixmap(0, 0, look.empty);

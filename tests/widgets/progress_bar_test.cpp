@@ -231,6 +231,14 @@ TEST_F(ProgressBarLookTest, EmptyAndFullAreTheStylesOwnDrawing) {
   EXPECT_EQ(Ours(1000), Qts(1000));
 }
 
+// A bar showing its text is drawn by Qt's own bar, text and all.
+TEST_F(ProgressBarLookTest, BarWithTextIsQtsOwnDrawing) {
+  bar_.rule().SetMaximum(1000);
+  bar_.setTextVisible(true);
+  reference_.setTextVisible(true);
+  EXPECT_EQ(Ours(500), Qts(500));
+}
+
 // Every column of a partly filled bar is the full bar's inside the fill,
 // which ends where the style would end it and in the full bar's own edge
 // (its first column), and the empty bar's beyond it.
