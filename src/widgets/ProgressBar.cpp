@@ -47,9 +47,10 @@ void ProgressBar::paintEvent(QPaintEvent* event) {
   const qint64 done = std::clamp<qint64>(qint64(value()) - minimum(), 0, steps);
   const int filled = int(done * look.contents.width() / steps);
   if (filled > 0) {
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
     // From the bar's edge, whose outline the full bar draws over the empty one's.
     QRect part(0, 0, look.contents.left() + filled, height());
-    if (layoutDirection() == Qt::RightToLeft) part.moveRight(width() - 1);
+    if (rtl) part.moveRight(width() - 1);
     const qreal ratio = look.full.devicePixelRatio();
     const auto draw_full = [&](const QRect& at, int from_x) {
       const QRectF from(QPointF(from_x, 0) * ratio, QSizeF(at.size()) * ratio);
@@ -57,7 +58,6 @@ void ProgressBar::paintEvent(QPaintEvent* event) {
     };
     draw_full(part, part.left());
     // The fill ends in the full bar's own edge, the column at its start.
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
     if (part.width() < width()) {
       draw_full(QRect(rtl ? part.left() : part.right(), 0, 1, height()), rtl ? width() - 1 : 0);
     }
