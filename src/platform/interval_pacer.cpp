@@ -6,8 +6,12 @@
 
 namespace kestrova::platform {
 
-IntervalPacer::IntervalPacer(std::chrono::nanoseconds interval, Start start, Clock clock)
-    : interval_(interval), clock_(std::move(clock)) {
+IntervalPacer::IntervalPacer(std::chrono::nanoseconds interval, Start start, Clock coarse,
+                             Clock precise)
+    : interval_(interval) {
+  if (!precise) precise = coarse ? coarse : Clock(PreciseNow);
+  coarse_ = coarse ? std::move(coarse) : Clock(CoarseNow);
+  precise_ = std::move(precise);
   if (start == Start::AfterAnInterval) Done();
 }
 
@@ -15,13 +19,19 @@ std::chrono::nanoseconds IntervalPacer::CoarseNow() {
   return CoarseMonotonicNow();
 }
 
+std::chrono::nanoseconds IntervalPacer::PreciseNow() {
+  return std::chrono::steady_clock::now().time_since_epoch();
+}
+
 bool IntervalPacer::IsDueNow() const {
-  return !done_ || clock_() - done_at_ >= interval_;
+  return !done_ ||
+         (coarse_() - done_at_ >= interval_ && precise_() - done_precisely_at_ >= interval_);
 }
 
 void IntervalPacer::Done() {
   done_ = true;
-  done_at_ = clock_();
+  done_at_ = coarse_();
+  done_precisely_at_ = precise_();
 }
 
 }  // namespace kestrova::platform

@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "engine/ascii.h"
-#include "platform/coarse_clock.h"
 
 namespace kestrova::platform::journal {
 namespace {
@@ -83,11 +82,8 @@ Offered Offer(JournalStore& store, const std::string& name, const std::string& f
 
 }  // namespace
 
-// The coarse clock is a tick behind at most: waiting a tick longer keeps
-// every call at least an interval after the last.
 Pacer::Pacer(const KeepAlive& keep_alive)
-    : keep_alive_(keep_alive),
-      pacer_(kInterval + CoarseMonotonicTick(), IntervalPacer::Start::AfterAnInterval) {}
+    : keep_alive_(keep_alive), pacer_(kInterval, IntervalPacer::Start::AfterAnInterval) {}
 
 void Pacer::Step() {
   if (!keep_alive_ || !pacer_.IsDueNow()) return;

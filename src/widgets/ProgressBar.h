@@ -37,9 +37,8 @@ class ProgressBar : public QProgressBar {
     ProgressBar& bar_;
   };
 
-  // `clock` is the time the repaints are paced by.
-  explicit ProgressBar(QWidget* parent = nullptr,
-                       platform::IntervalPacer::Clock clock = platform::IntervalPacer::CoarseNow);
+  // `clock` is the time the repaints are paced by; without one, the system's.
+  explicit ProgressBar(QWidget* parent = nullptr, platform::IntervalPacer::Clock clock = {});
 
   engine::ProgressRule& rule() { return rule_; }
   const engine::ProgressRule& rule() const { return rule_; }

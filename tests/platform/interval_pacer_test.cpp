@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -76,6 +77,37 @@ TEST(IntervalPacerTest, StartingAfterAnIntervalIsNotDueAtOnce) {
   EXPECT_FALSE(pacer.IsDueNow());
   now += 1ns;
   EXPECT_TRUE(pacer.IsDueNow());
+}
+
+// The coarse clock, read at every step, can lag the precise one by more than
+// its tick; whatever it lagged by when the last paint was done, the next
+// comes no sooner than the interval after it by the precise clock, and at
+// the first step once it has passed.
+TEST(IntervalPacerTest, ACoarseClockLaggingAtThePaintBringsTheNextNoSooner) {
+  for (const nanoseconds lag : {0ms, 4ms, 9ms}) {
+    SCOPED_TRACE(lag.count());
+    nanoseconds precise = 1h, coarse = precise - lag;
+    IntervalPacer pacer{kPaintInterval, IntervalPacer::Start::Due, [&] { return coarse; },
+                        [&] { return precise; }};
+    pacer.Done();
+    const nanoseconds painted_at = precise;
+    // From here the coarse clock keeps up to within a step.
+    while (!pacer.IsDueNow()) {
+      precise += 1ms;
+      coarse = precise - 1ms;
+    }
+    EXPECT_EQ(precise - painted_at, std::max(kPaintInterval, kPaintInterval - lag + 1ms));
+  }
+}
+
+// The system's clocks: paced by them, the interval holds by the precise one.
+TEST(IntervalPacerTest, WithTheSystemsClocksTheIntervalHoldsByThePreciseOne) {
+  IntervalPacer pacer{10ms};
+  pacer.Done();
+  const nanoseconds done_at = IntervalPacer::PreciseNow();
+  while (!pacer.IsDueNow()) {
+  }
+  EXPECT_GE(IntervalPacer::PreciseNow() - done_at, 10ms);
 }
 
 // The system's coarse clock moves forward with time.

@@ -12,13 +12,4 @@ std::chrono::nanoseconds CoarseMonotonicNow() {
   return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
-std::chrono::nanoseconds CoarseMonotonicTick() {
-  static const std::chrono::nanoseconds tick = [] {
-    timespec resolution{};
-    if (clock_getres(CLOCK_MONOTONIC_COARSE, &resolution) != 0) return std::chrono::nanoseconds(1);
-    return std::chrono::seconds(resolution.tv_sec) + std::chrono::nanoseconds(resolution.tv_nsec);
-  }();
-  return tick;
-}
-
 }  // namespace kestrova::platform

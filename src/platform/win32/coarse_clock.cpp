@@ -9,9 +9,4 @@ std::chrono::nanoseconds CoarseMonotonicNow() {
   return std::chrono::milliseconds(GetTickCount64());
 }
 
-std::chrono::nanoseconds CoarseMonotonicTick() {
-  // The system's timer interrupt, 15.6 ms unless a program asked for less.
-  return std::chrono::milliseconds(16);
-}
-
 }  // namespace kestrova::platform
