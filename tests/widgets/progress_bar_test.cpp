@@ -281,7 +281,15 @@ TEST_F(ProgressBarLookTest, PaintsWithoutQtsPaintingThreads) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar_));
   bar_.rule().SetMaximum(1000);
   bar_.repaint();
-  const long long before = PoolThreadsNanoseconds();
+  // Drawing the bar's two looks may have used the pool; its threads are let
+  // finish and go to sleep first.
+  long long before = PoolThreadsNanoseconds();
+  for (int i = 0; i < 50; ++i) {
+    QTest::qSleep(20);
+    const long long now = PoolThreadsNanoseconds();
+    if (now == before) break;
+    before = now;
+  }
   for (int value = 1; value <= 1000; value += 10) {
     bar_.setPosition(value);
     bar_.repaint();
