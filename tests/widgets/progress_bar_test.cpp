@@ -260,18 +260,30 @@ TEST_F(ProgressBarLookTest, PartlyFilledBarIsTheFullOneAsFarAsTheFillReaches) {
 }
 
 #ifdef Q_OS_LINUX
-// The CPU time the threads of Qt's painting pool have used, from the
-// scheduler's count of each thread of this process.
-long long PoolThreadsNanoseconds() {
-  long long total = 0;
+// The threads of Qt's painting pool, by the scheduler's count of each thread
+// of this process: the CPU time they have used, and whether every one is
+// asleep (waiting for work).
+struct PoolThreads {
+  long long nanoseconds = 0;
+  bool asleep = true;
+};
+PoolThreads ReadPoolThreads() {
+  PoolThreads pool;
   for (const QString& tid :
        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
     if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("Thread (pooled)")) continue;
-    QFile stat(QStringLiteral("/proc/self/task/%1/schedstat").arg(tid));
-    if (stat.open(QIODevice::ReadOnly)) total += stat.readAll().split(' ').value(0).toLongLong();
+    QFile schedstat(QStringLiteral("/proc/self/task/%1/schedstat").arg(tid));
+    if (schedstat.open(QIODevice::ReadOnly))
+      pool.nanoseconds += schedstat.readAll().split(' ').value(0).toLongLong();
+    // The state follows the name's closing parenthesis.
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+    if (stat.open(QIODevice::ReadOnly)) {
+      const QByteArray line = stat.readAll();
+      if (line.mid(line.lastIndexOf(')') + 2, 1) != "S") pool.asleep = false;
+    }
   }
-  return total;
+  return pool;
 }
 
 // A run paints the bar twenty times a second while it renames on the same
@@ -283,18 +295,17 @@ TEST_F(ProgressBarLookTest, PaintsWithoutQtsPaintingThreads) {
   bar_.repaint();
   // Drawing the bar's two looks may have used the pool; its threads are let
   // finish and go to sleep first.
-  long long before = PoolThreadsNanoseconds();
-  for (int i = 0; i < 50; ++i) {
-    QTest::qSleep(20);
-    const long long now = PoolThreadsNanoseconds();
-    if (now == before) break;
-    before = now;
+  PoolThreads before = ReadPoolThreads();
+  for (int i = 0; i < 500 && !before.asleep; ++i) {
+    QTest::qSleep(10);
+    before = ReadPoolThreads();
   }
+  ASSERT_TRUE(before.asleep);
   for (int value = 1; value <= 1000; value += 10) {
     bar_.setPosition(value);
     bar_.repaint();
   }
-  EXPECT_EQ(PoolThreadsNanoseconds(), before);
+  EXPECT_EQ(ReadPoolThreads().nanoseconds, before.nanoseconds);
 }
 #endif
 
