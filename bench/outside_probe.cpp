@@ -109,23 +109,23 @@ Clock::time_point WaitForRename(int dir, const std::string& old_name, const std:
   }
 }
 
-// The CPU time a thread has used, in nanoseconds, from the scheduler's own count.
-long long CpuNanoseconds(pid_t pid) {
+// A thread's two figures from the scheduler's own count, in nanoseconds:
+// the CPU time it has used, and the time it was ready to run but waited for
+// a CPU.
+struct SchedStat {
+  long long cpu_ns = -1;
+  long long delay_ns = -1;
+};
+SchedStat ReadSchedStat(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
                      "/schedstat");
-  long long ns = -1;
-  stat >> ns;
-  return ns;
+  SchedStat figures;
+  stat >> figures.cpu_ns >> figures.delay_ns;
+  return figures;
 }
 
-// The time a thread has waited for a CPU while ready to run, in nanoseconds:
-// the second figure of the same count.
-long long RunDelayNanoseconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
-                     "/schedstat");
-  long long ns = -1, delay = -1;
-  stat >> ns >> delay;
-  return delay;
+long long CpuNanoseconds(pid_t pid) {
+  return ReadSchedStat(pid).cpu_ns;
 }
 
 long long ThreadCpuNanoseconds() {
@@ -180,10 +180,8 @@ double SecondsSinceStart(pid_t pid, Clock::time_point at) {
 struct Seen {
   Clock::time_point first;
   Clock::time_point last;
-  long long first_cpu_ns = 0;
-  long long last_cpu_ns = 0;
-  long long first_delay_ns = 0;
-  long long last_delay_ns = 0;
+  SchedStat at_first;
+  SchedStat at_last;
 };
 Seen WaitForRun(int dir, int n, const std::string& from_format, const std::string& to_format,
                 Clock::time_point since, pid_t pid = 0, bool watch_first = true) {
@@ -191,16 +189,10 @@ Seen WaitForRun(int dir, int n, const std::string& from_format, const std::strin
   seen.first = since;
   if (watch_first)
     seen.first = WaitForRename(dir, Numbered(from_format, 0), Numbered(to_format, 0), since);
-  if (pid) {
-    seen.first_cpu_ns = CpuNanoseconds(pid);
-    seen.first_delay_ns = RunDelayNanoseconds(pid);
-  }
+  if (pid) seen.at_first = ReadSchedStat(pid);
   seen.last =
       WaitForRename(dir, Numbered(from_format, n - 1), Numbered(to_format, n - 1), seen.first);
-  if (pid) {
-    seen.last_cpu_ns = CpuNanoseconds(pid);
-    seen.last_delay_ns = RunDelayNanoseconds(pid);
-  }
+  if (pid) seen.at_last = ReadSchedStat(pid);
   return seen;
 }
 
@@ -214,10 +206,10 @@ int Bare(int dir, int n, const std::string& from_format, const std::string& to_f
     char byte = 0;
     if (write(ready[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) _exit(3);
     const long long cpu_before = ThreadCpuNanoseconds();
-    const long long delay_before = RunDelayNanoseconds(getpid());
+    const long long delay_before = ReadSchedStat(getpid()).delay_ns;
     const int failures = RenameAll(dir, from, to);
     const long long spent[2] = {ThreadCpuNanoseconds() - cpu_before,
-                                RunDelayNanoseconds(getpid()) - delay_before};
+                                ReadSchedStat(getpid()).delay_ns - delay_before};
     if (write(ready[1], spent, sizeof spent) != sizeof spent) _exit(3);
     _exit(failures == 0 ? 0 : 4);
   }
@@ -263,10 +255,11 @@ int Key(int dir, int n, const std::string& from_format, const std::string& to_fo
   std::printf("last_name_s %.6f\n", Seconds(seen.last - start));
   std::printf("idle_s %.6f\n", Seconds(rest - start));
   std::printf("cpu_s %.6f\n", double(CpuNanoseconds(pid) - cpu_before) * 1e-9);
-  std::printf("cpu_to_first_s %.6f\n", double(seen.first_cpu_ns - cpu_before) * 1e-9);
-  std::printf("cpu_first_to_last_s %.6f\n", double(seen.last_cpu_ns - seen.first_cpu_ns) * 1e-9);
+  std::printf("cpu_to_first_s %.6f\n", double(seen.at_first.cpu_ns - cpu_before) * 1e-9);
+  std::printf("cpu_first_to_last_s %.6f\n",
+              double(seen.at_last.cpu_ns - seen.at_first.cpu_ns) * 1e-9);
   std::printf("run_delay_first_to_last_s %.6f\n",
-              double(seen.last_delay_ns - seen.first_delay_ns) * 1e-9);
+              double(seen.at_last.delay_ns - seen.at_first.delay_ns) * 1e-9);
   XCloseDisplay(display);
   return 0;
 }

@@ -36,9 +36,13 @@ void ProgressBar::paintEvent(QPaintEvent* event) {
   if (orientation() != Qt::Horizontal || isTextVisible() || invertedAppearance() ||
       maximum() == minimum()) {
     QProgressBar::paintEvent(event);
-    pacer_.Done();
-    return;
+  } else {
+    paintFromDrawings();
   }
+  pacer_.Done();
+}
+
+void ProgressBar::paintFromDrawings() {
   const Drawn& look = drawn();
   QPainter painter(this);
   painter.drawPixmap(0, 0, look.empty);
@@ -46,23 +50,20 @@ void ProgressBar::paintEvent(QPaintEvent* event) {
   const qint64 steps = std::max<qint64>(1, qint64(maximum()) - minimum());
   const qint64 done = std::clamp<qint64>(qint64(value()) - minimum(), 0, steps);
   const int filled = int(done * look.contents.width() / steps);
-  if (filled > 0) {
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    // From the bar's edge, whose outline the full bar draws over the empty one's.
-    QRect part(0, 0, look.contents.left() + filled, height());
-    if (rtl) part.moveRight(width() - 1);
-    const qreal ratio = look.full.devicePixelRatio();
-    const auto draw_full = [&](const QRect& at, int from_x) {
-      const QRectF from(QPointF(from_x, 0) * ratio, QSizeF(at.size()) * ratio);
-      painter.drawPixmap(QRectF(at), look.full, from);
-    };
-    draw_full(part, part.left());
-    // The fill ends in the full bar's own edge, the column at its start.
-    if (part.width() < width()) {
-      draw_full(QRect(rtl ? part.left() : part.right(), 0, 1, height()), rtl ? width() - 1 : 0);
-    }
-  }
-  pacer_.Done();
+  if (filled <= 0) return;
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  // From the bar's edge, whose outline the full bar draws over the empty one's.
+  QRect part(0, 0, look.contents.left() + filled, height());
+  if (rtl) part.moveRight(width() - 1);
+  const qreal ratio = look.full.devicePixelRatio();
+  const auto draw_full = [&](const QRect& at, int from_x) {
+    const QRectF from(QPointF(from_x, 0) * ratio, QSizeF(at.size()) * ratio);
+    painter.drawPixmap(QRectF(at), look.full, from);
+  };
+  draw_full(part, part.left());
+  // The fill ends in the full bar's own edge, the column at its start.
+  if (part.width() < width())
+    draw_full(QRect(rtl ? part.left() : part.right(), 0, 1, height()), rtl ? width() - 1 : 0);
 }
 
 void ProgressBar::changeEvent(QEvent* event) {
@@ -89,16 +90,15 @@ const ProgressBar::Drawn& ProgressBar::drawn() {
     QStyleOptionProgressBar option;
     initStyleOption(&option);
     drawn_.contents = style()->subElementRect(QStyle::SE_ProgressBarContents, &option, this);
-    drawn_.empty = drawnAt(minimum());
-    drawn_.full = drawnAt(maximum());
+    option.progress = minimum();
+    drawn_.empty = drawnAs(option);
+    option.progress = maximum();
+    drawn_.full = drawnAs(option);
   }
   return drawn_;
 }
 
-QPixmap ProgressBar::drawnAt(int value) const {
-  QStyleOptionProgressBar option;
-  initStyleOption(&option);
-  option.progress = value;
+QPixmap ProgressBar::drawnAs(const QStyleOptionProgressBar& option) const {
   QPixmap pixmap(size() * devicePixelRatioF());
   pixmap.setDevicePixelRatio(devicePixelRatioF());
   // On the background the bar stands on, so that the style's translucent

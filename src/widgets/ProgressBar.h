@@ -2,6 +2,7 @@
 
 #include <QPixmap>
 #include <QProgressBar>
+#include <QStyleOptionProgressBar>
 #include <chrono>
 #include <functional>
 
@@ -61,7 +62,8 @@ class ProgressBar : public QProgressBar {
     QRect contents;  // where the style fills the bar
   };
   const Drawn& drawn();
-  QPixmap drawnAt(int value) const;
+  QPixmap drawnAs(const QStyleOptionProgressBar& option) const;
+  void paintFromDrawings();
   void ruleChanged(engine::ProgressRule::Change change);
   void applyRule();
 
