@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -42,14 +43,23 @@ std::string PadNumber(std::string_view number_text, std::string_view fill_text,
   return result;
 }
 
-void AppendNewName(std::string& out, std::string_view identifier, std::size_t index,
-                   std::int32_t start, std::int32_t width, bool in_front) {
-  // The sum wraps modulo 2^32, as the 32-bit addition it stands for does.
+namespace {
+
+// The decimal text of the number of the file at `index` into `digits`; the
+// sum wraps modulo 2^32, as the 32-bit addition it stands for does.
+std::string_view NumberText(std::array<char, 16>& digits, std::size_t index, std::int32_t start) {
   const auto number = static_cast<std::int32_t>(static_cast<std::uint32_t>(start) +
                                                 static_cast<std::uint32_t>(index));
-  std::array<char, 16> digits{};
   const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
-  const std::string_view number_text(digits.data(), static_cast<std::size_t>(end - digits.data()));
+  return {digits.data(), static_cast<std::size_t>(end - digits.data())};
+}
+
+}  // namespace
+
+void AppendNewName(std::string& out, std::string_view identifier, std::size_t index,
+                   std::int32_t start, std::int32_t width, bool in_front) {
+  std::array<char, 16> digits{};
+  const std::string_view number_text = NumberText(digits, index, start);
 
   if (in_front) out.append(identifier);
   AppendPadded(out, number_text, "0", width);
@@ -128,6 +138,29 @@ std::string ComposeNewName(std::string_view identifier, std::size_t index, std::
   std::string result;
   AppendNewName(result, identifier, index, start, width, in_front);
   return result;
+}
+
+NewFileNames::NewFileNames(std::string_view identifier, std::string_view extension,
+                           std::int32_t start, std::int32_t width, bool in_front)
+    : number_at_(in_front ? identifier.size() : 0),
+      width_(static_cast<std::size_t>(std::max(width, 0))),
+      start_(start) {
+  AppendNewFileName(name_, ComposeNewName(identifier, 0, start, width, in_front), extension);
+}
+
+const std::string& NewFileNames::Of(std::size_t index) {
+  if (width_ == 0) return name_;
+  // The number padded with "0" to the width, or cut to its last digits.
+  std::array<char, 16> digits{};
+  const std::string_view number = NumberText(digits, index, start_);
+  char* field = name_.data() + number_at_;
+  if (number.size() >= width_) {
+    std::memcpy(field, number.data() + number.size() - width_, width_);
+  } else {
+    std::memset(field, '0', width_ - number.size());
+    std::memcpy(field + width_ - number.size(), number.data(), number.size());
+  }
+  return name_;
 }
 
 void AppendOldPath(std::string& out, std::string_view folder, std::string_view listed_name) {

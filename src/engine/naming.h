@@ -36,6 +36,26 @@ bool NumbersRepeat(std::size_t count, std::int32_t start, std::int32_t width);
 void AppendNewName(std::string& out, std::string_view identifier, std::size_t index,
                    std::int32_t start, std::int32_t width, bool in_front);
 
+// The new file names of one run (new base + "." + extension), composed in
+// one buffer kept across files. Every name of a run has the same length and
+// differs only in its number, so each name writes that number over the last
+// one's: a run over a million files composes names at a fraction of what
+// appending each name whole costs.
+class NewFileNames {
+ public:
+  NewFileNames(std::string_view identifier, std::string_view extension, std::int32_t start,
+               std::int32_t width, bool in_front);
+  // The name of the file at a 0-based index, valid until the next call.
+  const std::string& Of(std::size_t index);
+  std::size_t Length() const { return name_.size(); }
+
+ private:
+  std::string name_;
+  std::size_t number_at_;
+  std::size_t width_;
+  std::int32_t start_;
+};
+
 // folder + "/" + name, with the folder text exactly as it reads: at the root
 // that gives "//name", which POSIX accepts.
 std::string OldPath(std::string_view folder, std::string_view listed_name);

@@ -20,32 +20,6 @@ struct NamingSettings {
   std::int32_t start = 0;
 };
 
-// Forms the new name of each file in a buffer kept across files, so that a
-// run over many files allocates only while the names grow. Names only: the
-// renamer works relative to the folder.
-class NameComposer {
- public:
-  explicit NameComposer(const NamingSettings& naming) : naming_(naming) {}
-
-  const std::string& Compose(std::size_t index) {
-    new_base_.clear();
-    AppendNewName(new_base_, naming_.identifier, index, naming_.start, naming_.width,
-                  naming_.in_front);
-    new_name_.clear();
-    AppendNewFileName(new_name_, new_base_, naming_.extension);
-    return new_name_;
-  }
-  // The length every composed name has.
-  std::size_t Length() const {
-    return NewBaseLength(naming_.identifier, naming_.width) + 1 + naming_.extension.size();
-  }
-
- private:
-  const NamingSettings& naming_;
-  std::string new_base_;
-  std::string new_name_;
-};
-
 // Whether the name holds the identifier where every new name of that length
 // does; a name without it cannot be a new name, and needs no composing.
 bool HasIdentifierInPlace(std::string_view name, const NamingSettings& naming) {
@@ -59,29 +33,29 @@ bool MayNameFiles(std::string_view identifier, const NameRules& rules) {
 }
 
 // Every new name ends in the same "." and extension, so the first tells for all.
-bool NamesEndInDotOrSpace(NameComposer& names) {
-  const std::string& name = names.Compose(0);
+bool NamesEndInDotOrSpace(NewFileNames& names) {
+  const std::string& name = names.Of(0);
   return name.ends_with('.') || name.ends_with(' ');
 }
 
 // Whether every new name starts with "." and so hides its file. The number
 // part is empty for every index or for none, and when present starts with a
 // digit or "-", so the first file's name tells for all of them.
-bool NamesHideFiles(NameComposer& names) {
-  return names.Compose(0).starts_with('.');
+bool NamesHideFiles(NewFileNames& names) {
+  return names.Of(0).starts_with('.');
 }
 
 // The run's plan for the journal, composed with the names the passes use.
 class ComposedPlan final : public RunPlan {
  public:
-  ComposedPlan(SelectedNames selected, NameComposer& names) : selected_(selected), names_(names) {}
+  ComposedPlan(SelectedNames selected, NewFileNames& names) : selected_(selected), names_(names) {}
   std::size_t size() const override { return selected_.size(); }
   const std::string& OldName(std::size_t index) override { return selected_[index]; }
-  const std::string& NewName(std::size_t index) override { return names_.Compose(index); }
+  const std::string& NewName(std::size_t index) override { return names_.Of(index); }
 
  private:
   SelectedNames selected_;
-  NameComposer& names_;
+  NewFileNames& names_;
 };
 
 RunOutcome Refusal(RunStatus status, std::string_view message, std::size_t index = 0) {
@@ -115,7 +89,8 @@ RunOutcome RunRename(SelectedNames selected, const RunRequest& request, Progress
   }
   naming.extension = request.extension;
   naming.in_front = request.in_front;
-  NameComposer names(naming);
+  NewFileNames names(naming.identifier, naming.extension, naming.start, naming.width,
+                     naming.in_front);
   if (NamesHideFiles(names))
     return Refusal(RunStatus::HiddenNameRefused, kHiddenNameRefusedMessage);
   if (rules.refuses_trailing_dot_or_space && NamesEndInDotOrSpace(names)) {
@@ -140,7 +115,7 @@ RunOutcome RunRename(SelectedNames selected, const RunRequest& request, Progress
     const bool may_be_its_own =
         old_name.size() == new_length && HasIdentifierInPlace(old_name, naming);
     if (!rules.refuses_device_names && !may_be_its_own) continue;
-    const std::string& new_name = names.Compose(i);
+    const std::string& new_name = names.Of(i);
     if (rules.refuses_device_names && IsDeviceName(new_name)) {
       return Refusal(RunStatus::DeviceNameRefused, kDeviceNameRefusedMessage, i);
     }
@@ -157,7 +132,7 @@ RunOutcome RunRename(SelectedNames selected, const RunRequest& request, Progress
   RunOutcome outcome;
   for (std::size_t i = 0; i < selected.size(); ++i) {
     progress.StepIt();
-    const std::string& new_name = names.Compose(i);
+    const std::string& new_name = names.Of(i);
     RenameResult result = folder.Rename(selected[i], new_name);
     // Renaming never replaces, so a name taken by another file fails here and the run goes on.
     if (!result.ok()) {

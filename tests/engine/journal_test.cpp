@@ -131,6 +131,38 @@ TEST(Journal, MarksOutOfOrderAreDamage) {
 
 // Journals written by earlier builds must still check out: the checksum is
 // the standard CRC-32, whatever the length, the alignment or the chaining.
+// Runs written by an earlier build must still read: each record's bytes
+// spelled out by hand, its checksum (tested below) over all before it.
+TEST(Journal, RecordsKeepTheirLayout) {
+  using namespace std::string_literals;
+  const auto framed = [](std::string bytes) {
+    const std::uint32_t crc = Crc32(bytes);
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(crc >> (8 * i)));
+    return bytes;
+  };
+  std::string plan;
+  JournalRun header;
+  header.time_ns = 0x0102030405060708;
+  header.pid = 0x11;
+  header.folder_device = 0x22;
+  header.folder_inode = 0x33;
+  header.folder = "/f";
+  const std::vector<PlannedRename> renames = {{"a.jpg", "b-1.jpg"}};
+  GivenPlan given(renames);
+  EncodePlan(plan, header, given);
+  const std::string u64_11 = "\x11\0\0\0\0\0\0\0"s, u64_22 = "\x22\0\0\0\0\0\0\0"s,
+                    u64_33 = "\x33\0\0\0\0\0\0\0"s, u64_1 = "\x01\0\0\0\0\0\0\0"s;
+  EXPECT_EQ(plan, "KSTRVJNL\x01\0\0\0"s +
+                      framed("H\x2a\0\0\0\x08\x07\x06\x05\x04\x03\x02\x01"s + u64_11 + u64_22 +
+                             u64_33 + u64_1 + "/f") +
+                      framed("P\x10\0\0\0\x05\0\0\0a.jpgb-1.jpg"s) +
+                      framed("E\x08\0\0\0"s + u64_1));
+  EXPECT_EQ(EncodeFailed(0x22), framed("X\x08\0\0\0"s + u64_22));
+  EXPECT_EQ(EncodeFinished(0x11, true), framed("F\x09\0\0\0"s + u64_11 + "\x01"));
+  EXPECT_EQ(EncodeFinished(0x11, false), framed("F\x09\0\0\0"s + u64_11 + "\0"s));
+  EXPECT_EQ(EncodeUndone(0x33), framed("U\x08\0\0\0"s + u64_33));
+}
+
 TEST(Journal, ChecksumIsTheStandardCrc32) {
   EXPECT_EQ(Crc32(""), 0u);
   EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);

@@ -31,6 +31,29 @@ TEST_P(ComposeNewNameTest, GivesTheNewBaseName) {
   EXPECT_EQ(ComposeNewName(c.identifier, c.index, c.start, c.width, c.in_front), c.new_base);
   // A run compares names by their length before it composes them.
   EXPECT_EQ(NewBaseLength(c.identifier, c.width), c.new_base.size());
+  // The run's own composer gives the same name, whatever it composed before.
+  NewFileNames names(c.identifier, "jpg", c.start, c.width, c.in_front);
+  for (const std::size_t before : {c.index, c.index + 1, std::size_t{0}, c.index + 1000}) {
+    names.Of(before);
+    EXPECT_EQ(names.Of(c.index), c.new_base + ".jpg") << "after index " << before;
+  }
+  EXPECT_EQ(names.Length(), c.new_base.size() + 4);
+}
+
+// Each number written over the last one's, through the changes of length and
+// sign that leave the most behind.
+TEST(NewFileNamesTest, AgreesWithComposingEachNameWhole) {
+  for (const std::int32_t start : {-1005, -12, 0, 95, kInt32Max - 40}) {
+    for (const std::int32_t width : {1, 3, 5, 11}) {
+      for (const bool in_front : {true, false}) {
+        NewFileNames names("IMG_", "", start, width, in_front);
+        for (std::size_t index = 0; index < 2000; index += 7) {
+          ASSERT_EQ(names.Of(index), ComposeNewName("IMG_", index, start, width, in_front) + ".")
+              << "start " << start << ", width " << width << ", index " << index;
+        }
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ComposeNewNameTest,
