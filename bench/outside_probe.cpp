@@ -6,10 +6,11 @@
 //
 //   outside_probe fill DIR N FORMAT          make N empty files FORMAT % i
 //   outside_probe rename DIR N FROM TO       rename FROM % i to TO % i, untimed
-//   outside_probe bare DIR N FROM TO         the bare renameat2(RENAME_NOREPLACE)
+//   outside_probe bare DIR N FROM TO [CPUS]  the bare renameat2(RENAME_NOREPLACE)
 //                                            loop in a child process, timed from
 //                                            the go to the first and the last new
-//                                            name
+//                                            name; with CPUS (a taskset list), the
+//                                            loop alone runs there
 //   outside_probe key DIR N FROM TO PID WINDOW KEYSYM
 //                                            the key sent to WINDOW through XTEST
 //                                            (as xdotool sends it, with the X
@@ -31,6 +32,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -196,11 +198,36 @@ Seen WaitForRun(int dir, int n, const std::string& from_format, const std::strin
   return seen;
 }
 
-int Bare(int dir, int n, const std::string& from_format, const std::string& to_format) {
+// A taskset CPU list ("10-13", "2,5-7") as a set.
+cpu_set_t CpuList(const std::string& text) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::istringstream items(text);
+  for (std::string item; std::getline(items, item, ',');) {
+    int first = 0, last = 0;
+    const int read = std::sscanf(item.c_str(), "%d-%d", &first, &last);
+    if (read < 1 || first < 0 || (read == 2 && last < first) || last >= CPU_SETSIZE)
+      Fail("bad CPU list " + text);
+    for (int cpu = first; cpu <= (read == 2 ? last : first); ++cpu) CPU_SET(cpu, &set);
+  }
+  return set;
+}
+
+// With `loop_cpus`, the loop is moved there while its poller stays where the
+// probe was started: the window's poller is kept off the window's CPUs alike.
+// (A poller waking beside the loop every quarter millisecond lets the
+// scheduler move the loop to that CPU whenever the kernel's own work takes
+// the loop's, which halves the loop's waits for a CPU.)
+int Bare(int dir, int n, const std::string& from_format, const std::string& to_format,
+         const std::string& loop_cpus) {
   int go[2], ready[2];
   if (pipe(go) != 0 || pipe(ready) != 0) Fail("no pipe");
   const pid_t child = fork();
   if (child == 0) {
+    if (!loop_cpus.empty()) {
+      const cpu_set_t cpus = CpuList(loop_cpus);
+      if (sched_setaffinity(0, sizeof cpus, &cpus) != 0) _exit(3);
+    }
     // The names are made before the go, as the window has its names listed.
     const std::vector<std::string> from = Names(from_format, n), to = Names(to_format, n);
     char byte = 0;
@@ -295,8 +322,9 @@ int main(int argc, char** argv) {
     return failures == 0 ? 0 : 1;
   }
   if (mode == "bare") {
-    need(5);
-    return Bare(OpenFolder(argv[2]), std::atoi(argv[3]), args[3], args[4]);
+    if (args.size() != 6) need(5);
+    return Bare(OpenFolder(argv[2]), std::atoi(argv[3]), args[3], args[4],
+                args.size() == 6 ? args[5] : std::string());
   }
   if (mode == "key" || mode == "key-last-only") {
     need(8);

@@ -22,8 +22,9 @@
 #   KESTROVA_OUTSIDE_FS       file systems              (default "tmpfs ext4"; ext4
 #                             needs root and a loop device, and is left out without;
 #                             it runs under the first window manager only)
-#   KESTROVA_OUTSIDE_CPUS     a taskset CPU list for the program and the loop
-#                             with its poller (give two CPUs or more)
+#   KESTROVA_OUTSIDE_CPUS     a taskset CPU list for the program and the loop;
+#                             the poller then runs on the other CPUs, for
+#                             both alike (leave one out at least)
 #   KESTROVA_OUTSIDE_DISPLAY  the X display number to take (default: the first free)
 #   KESTROVA_OUTSIDE_TMPFS    the tmpfs folder the scratch folder goes in
 #                             (default /dev/shm)
@@ -42,8 +43,41 @@ sizes=${KESTROVA_OUTSIDE_SIZES:-"100000 1000000"}
 repeats=${KESTROVA_OUTSIDE_REPEATS:-9}
 wms=${KESTROVA_OUTSIDE_WMS:-"openbox none"}
 filesystems=${KESTROVA_OUTSIDE_FS:-"tmpfs ext4"}
+# A CPU list ("0-3,7") as its numbers.
+expand_cpus() {
+  local item items
+  IFS=, read -ra items <<<"$1"
+  for item in "${items[@]}"; do
+    if [[ $item == *-* ]]; then seq "${item%-*}" "${item#*-}"; else echo "$item"; fi
+  done
+}
+# The online CPUs not in the list, as a list.
+cpus_outside() {
+  local -A inside=()
+  local cpu rest=()
+  for cpu in $(expand_cpus "$1"); do inside[$cpu]=1; done
+  for cpu in $(expand_cpus "$(cat /sys/devices/system/cpu/online)"); do
+    [[ -n ${inside[$cpu]:-} ]] || rest+=("$cpu")
+  done
+  ((${#rest[@]})) || return 1
+  (IFS=,; echo "${rest[*]}")
+}
+# The program and the loop on the CPUs asked for, the poller off them for
+# both: a poller waking beside the loop lets the scheduler move the loop
+# off a CPU the kernel's own work has taken, which a poller kept apart from
+# the window would not do for it.
 pin=()
-[[ -n ${KESTROVA_OUTSIDE_CPUS:-} ]] && pin=(taskset -c "$KESTROVA_OUTSIDE_CPUS")
+watch=()
+loop_cpus=()
+if [[ -n ${KESTROVA_OUTSIDE_CPUS:-} ]]; then
+  others=$(cpus_outside "$KESTROVA_OUTSIDE_CPUS") || {
+    echo "outside-bench.sh: KESTROVA_OUTSIDE_CPUS leaves no CPU for the poller" >&2
+    exit 2
+  }
+  pin=(taskset -c "$KESTROVA_OUTSIDE_CPUS")
+  watch=(taskset -c "$others")
+  loop_cpus=("$KESTROVA_OUTSIDE_CPUS")
+fi
 
 scratch=$(mktemp -d "${KESTROVA_OUTSIDE_TMPFS:-/dev/shm}/kestrova-outside.XXXXXX")
 disk=""
@@ -136,7 +170,7 @@ window_round() {
   rm -rf "$XDG_STATE_HOME/kestrova"
   "${pin[@]}" "$program" "$folder/IMG_0000000.jpg" >"$scratch/program.log" 2>&1 &
   pid=$!
-  "$probe" idle "$pid"
+  "${watch[@]}" "$probe" idle "$pid"
   window=$(xdotool search --sync --onlyvisible --pid "$pid" --name "Kestrova" | head -1)
   # From the extension box: the identifier box, the option buttons, the
   # width check box (checked), the other check box, the width box.
@@ -149,7 +183,7 @@ window_round() {
   fi
   # Counting the waits for the lock, the first file is not watched: looking
   # up its name once gone takes the lock while the run goes on.
-  "$probe" "$([[ $mode == locks ]] && echo key-last-only || echo key)" "$folder" "$n" \
+  "${watch[@]}" "$probe" "$([[ $mode == locks ]] && echo key-last-only || echo key)" "$folder" "$n" \
     "IMG_%07d.jpg" "aaa-%07d.jpg" "$pid" "$window" Escape >"$scratch/round.txt"
   if [[ -n $perf_pid ]]; then
     kill -INT "$perf_pid"
@@ -166,7 +200,7 @@ window_round() {
 
 bare_round() {
   local folder=$1 n=$2
-  "${pin[@]}" "$probe" bare "$folder" "$n" "IMG_%07d.jpg" "aaa-%07d.jpg"
+  "${watch[@]}" "$probe" bare "$folder" "$n" "IMG_%07d.jpg" "aaa-%07d.jpg" "${loop_cpus[@]}"
   "$probe" rename "$folder" "$n" "aaa-%07d.jpg" "IMG_%07d.jpg"
 }
 
