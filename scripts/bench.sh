@@ -137,6 +137,7 @@ awk -v outside_file="$outside" '
       show("  (bare loop " o[k "bare_loop_s"] " s, window " o[k "key_to_last_name_s"] " s)", o[k "key_to_last_name_s"], "", 1, "s")
       show("  (to the first rename: bare loop " o[k "bare_first_name_s"] " s, window)", o[k "key_to_first_name_s"], "", 1, "s")
       show("outside: key to window idle (re-read included), vs bare loop, " order[r], o[k "idle_ratio"], managed ? "<= 1.10x" : "", !managed || o[k "idle_ratio"] <= 1.10, "x")
+      show("  (its floor: the bare loop, then ls -f of the folder, vs the bare loop)", o[k "idle_floor_ratio"], "", 1, "x")
       show("  (CPU: the main thread from the key to its rest, vs the bare loop)", o[k "cpu_ratio"], "", 1, "x")
       show("  (CPU: the main thread from the first to the last rename, vs the bare loop)", o[k "renames_cpu_ratio"], "", 1, "x")
       show("  (ready without a CPU during the renames: bare loop " o[k "bare_run_delay_share"] ", window)", o[k "run_delay_share"], "", 1, "")

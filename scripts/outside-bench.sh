@@ -219,11 +219,15 @@ for wm in $wms; do
       : >"$scratch/window.txt"
       : >"$scratch/bare.txt"
       : >"$scratch/ls.txt"
+      : >"$scratch/ls_f.txt"
       for ((r = 0; r < repeats; r++)); do
         window_round "$folder" "$n" >>"$scratch/window.txt"
         bare_round "$folder" "$n" >>"$scratch/bare.txt"
         TIMEFORMAT=%R
         { time LC_ALL=C ls "$folder" >/dev/null; } 2>>"$scratch/ls.txt"
+        # The folder's reading alone, unsorted: what the re-read after a run
+        # cannot go below.
+        { time ls -f "$folder" >/dev/null; } 2>>"$scratch/ls_f.txt"
       done
       bare=$(seconds_of last_name_s <"$scratch/bare.txt" | median)
       last=$(seconds_of last_name_s <"$scratch/window.txt" | median)
@@ -240,6 +244,7 @@ for wm in $wms; do
         $1 == "run_delay_first_to_last_s" && l > f { print $2 / (l - f) }' "$scratch/window.txt" | median)
       startup=$(seconds_of startup_s <"$scratch/window.txt" | median)
       ls_s=$(median <"$scratch/ls.txt")
+      ls_f=$(median <"$scratch/ls_f.txt")
       peak=$(seconds_of peak_mb <"$scratch/window.txt" | median)
       if ((lock_counting)); then
         report "$wm $fs $n lock_waits $(window_round "$folder" "$n" locks | seconds_of lock_waits)"
@@ -255,6 +260,7 @@ for wm in $wms; do
       report "$wm $fs $n key_to_idle_s $idle"
       report "$wm $fs $n last_name_ratio $(awk -v a="$last" -v b="$bare" 'BEGIN { print a / b }')"
       report "$wm $fs $n idle_ratio $(awk -v a="$idle" -v b="$bare" 'BEGIN { print a / b }')"
+      report "$wm $fs $n idle_floor_ratio $(awk -v a="$ls_f" -v b="$bare" 'BEGIN { print (a + b) / b }')"
       report "$wm $fs $n startup_to_rest_s $startup"
       report "$wm $fs $n ls_s $ls_s"
       report "$wm $fs $n peak_mb $peak"
