@@ -36,12 +36,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -198,18 +201,28 @@ Seen WaitForRun(int dir, int n, const std::string& from_format, const std::strin
   return seen;
 }
 
-// A taskset CPU list ("10-13", "2,5-7") as a set.
+// A taskset CPU list ("10-13", "2,5-7") as a set; anything else fails.
 cpu_set_t CpuList(const std::string& text) {
   cpu_set_t set;
   CPU_ZERO(&set);
+  const auto number = [&](std::string_view digits) {
+    int value = -1;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size() || value < 0 ||
+        value >= CPU_SETSIZE)
+      Fail("bad CPU list " + text);
+    return value;
+  };
   std::istringstream items(text);
   for (std::string item; std::getline(items, item, ',');) {
-    int first = 0, last = 0;
-    const int read = std::sscanf(item.c_str(), "%d-%d", &first, &last);
-    if (read < 1 || first < 0 || (read == 2 && last < first) || last >= CPU_SETSIZE)
-      Fail("bad CPU list " + text);
-    for (int cpu = first; cpu <= (read == 2 ? last : first); ++cpu) CPU_SET(cpu, &set);
+    const std::string_view range(item);
+    const std::size_t dash = range.find('-');
+    const int first = number(range.substr(0, dash));
+    const int last = dash == std::string_view::npos ? first : number(range.substr(dash + 1));
+    if (last < first) Fail("bad CPU list " + text);
+    for (int cpu = first; cpu <= last; ++cpu) CPU_SET(cpu, &set);
   }
+  if (CPU_COUNT(&set) == 0) Fail("bad CPU list " + text);
   return set;
 }
 
@@ -220,14 +233,17 @@ cpu_set_t CpuList(const std::string& text) {
 // the loop's, which halves the loop's waits for a CPU.)
 int Bare(int dir, int n, const std::string& from_format, const std::string& to_format,
          const std::string& loop_cpus) {
+  const std::optional<cpu_set_t> cpus =
+      loop_cpus.empty() ? std::nullopt : std::optional(CpuList(loop_cpus));
   int go[2], ready[2];
   if (pipe(go) != 0 || pipe(ready) != 0) Fail("no pipe");
   const pid_t child = fork();
   if (child == 0) {
-    if (!loop_cpus.empty()) {
-      const cpu_set_t cpus = CpuList(loop_cpus);
-      if (sched_setaffinity(0, sizeof cpus, &cpus) != 0) _exit(3);
-    }
+    // Each side keeps only its own ends, so that either one's early exit
+    // ends the other's read rather than leaving it waiting.
+    close(go[1]);
+    close(ready[0]);
+    if (cpus && sched_setaffinity(0, sizeof *cpus, &*cpus) != 0) _exit(3);
     // The names are made before the go, as the window has its names listed.
     const std::vector<std::string> from = Names(from_format, n), to = Names(to_format, n);
     char byte = 0;
@@ -240,6 +256,8 @@ int Bare(int dir, int n, const std::string& from_format, const std::string& to_f
     if (write(ready[1], spent, sizeof spent) != sizeof spent) _exit(3);
     _exit(failures == 0 ? 0 : 4);
   }
+  close(go[0]);
+  close(ready[1]);
   char byte = 0;
   if (read(ready[0], &byte, 1) != 1) Fail("the loop did not start");
   const auto start = Clock::now();

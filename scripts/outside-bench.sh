@@ -4,8 +4,9 @@
 # key sent through XTEST, the first and the last new name watched on the disk,
 # set against a bare renameat2(RENAME_NOREPLACE) loop over the same names,
 # timed by the same poller, rounds alternating window and loop. Also the key
-# to the window's rest (the re-read included), the start-up until the window
-# first rests against `LC_ALL=C ls` of the folder, the window's peak memory,
+# to the window's rest (the re-read included) beside its floor (the loop,
+# then `ls -f` of the folder), the start-up until the window first rests
+# against `LC_ALL=C ls` of the folder, the window's peak memory,
 # and (where perf can count the kernel's lock tracepoint) the waits of the
 # window for a lock taken for writing, the folder's, in one more run that is
 # not timed.
@@ -51,12 +52,12 @@ expand_cpus() {
     if [[ $item == *-* ]]; then seq "${item%-*}" "${item#*-}"; else echo "$item"; fi
   done
 }
-# The online CPUs not in the list, as a list.
+# The CPUs this script may use that are not in the list, as a list.
 cpus_outside() {
   local -A inside=()
   local cpu rest=()
   for cpu in $(expand_cpus "$1"); do inside[$cpu]=1; done
-  for cpu in $(expand_cpus "$(cat /sys/devices/system/cpu/online)"); do
+  for cpu in $(expand_cpus "$(awk '/^Cpus_allowed_list/ { print $2 }' /proc/self/status)"); do
     [[ -n ${inside[$cpu]:-} ]] || rest+=("$cpu")
   done
   ((${#rest[@]})) || return 1
@@ -70,6 +71,13 @@ pin=()
 watch=()
 loop_cpus=()
 if [[ -n ${KESTROVA_OUTSIDE_CPUS:-} ]]; then
+  # Checked before anything starts: a list taskset refuses would only fail
+  # in the first round, after the folders are filled.
+  if ! [[ $KESTROVA_OUTSIDE_CPUS =~ ^[0-9]+(-[0-9]+)?(,[0-9]+(-[0-9]+)?)*$ ]] ||
+    ! taskset -c "$KESTROVA_OUTSIDE_CPUS" true 2>/dev/null; then
+    echo "outside-bench.sh: KESTROVA_OUTSIDE_CPUS is no CPU list here (say 2-5 or 2,4)" >&2
+    exit 2
+  fi
   others=$(cpus_outside "$KESTROVA_OUTSIDE_CPUS") || {
     echo "outside-bench.sh: KESTROVA_OUTSIDE_CPUS leaves no CPU for the poller" >&2
     exit 2

@@ -31,8 +31,7 @@ std::size_t NewBaseLength(std::string_view identifier, std::int32_t width);
 // Worked out from the range of numbers, without composing any.
 bool NumbersRepeat(std::size_t count, std::int32_t start, std::int32_t width);
 
-// ComposeNewName appended to `out`, which a caller naming many files reuses
-// so that no name costs an allocation.
+// ComposeNewName appended to `out`.
 void AppendNewName(std::string& out, std::string_view identifier, std::size_t index,
                    std::int32_t start, std::int32_t width, bool in_front);
 

@@ -129,8 +129,6 @@ TEST(Journal, MarksOutOfOrderAreDamage) {
   EXPECT_TRUE(trailing.run.finished);
 }
 
-// Journals written by earlier builds must still check out: the checksum is
-// the standard CRC-32, whatever the length, the alignment or the chaining.
 // Runs written by an earlier build must still read: each record's bytes
 // spelled out by hand, its checksum (tested below) over all before it.
 TEST(Journal, RecordsKeepTheirLayout) {
@@ -140,29 +138,49 @@ TEST(Journal, RecordsKeepTheirLayout) {
     for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(crc >> (8 * i)));
     return bytes;
   };
-  std::string plan;
+  const auto u64 = [](char low) { return std::string(1, low) + std::string(7, '\0'); };
+  const std::string spelled = "KSTRVJNL\x01\0\0\0"s +
+                              framed("H\x2a\0\0\0\x08\x07\x06\x05\x04\x03\x02\x01"s + u64(0x11) +
+                                     u64(0x22) + u64(0x33) + u64(2) + "/f") +
+                              framed("P\x10\0\0\0\x05\0\0\0a.jpgb-1.jpg"s) +
+                              framed("P\x11\0\0\0\x06\0\0\0cc.gifd-2.gif"s) +
+                              framed("E\x08\0\0\0"s + u64(2));
+  const std::string failed = framed("X\x08\0\0\0"s + u64(1));
+  const std::string finished = framed("F\x09\0\0\0"s + u64(1) + "\x01");
+  const std::string undone = framed("U\x08\0\0\0"s + u64(0x33));
+
   JournalRun header;
   header.time_ns = 0x0102030405060708;
   header.pid = 0x11;
   header.folder_device = 0x22;
   header.folder_inode = 0x33;
   header.folder = "/f";
-  const std::vector<PlannedRename> renames = {{"a.jpg", "b-1.jpg"}};
+  const std::vector<PlannedRename> renames = {{"a.jpg", "b-1.jpg"}, {"cc.gif", "d-2.gif"}};
+  std::string plan;
   GivenPlan given(renames);
   EncodePlan(plan, header, given);
-  const std::string u64_11 = "\x11\0\0\0\0\0\0\0"s, u64_22 = "\x22\0\0\0\0\0\0\0"s,
-                    u64_33 = "\x33\0\0\0\0\0\0\0"s, u64_1 = "\x01\0\0\0\0\0\0\0"s;
-  EXPECT_EQ(plan, "KSTRVJNL\x01\0\0\0"s +
-                      framed("H\x2a\0\0\0\x08\x07\x06\x05\x04\x03\x02\x01"s + u64_11 + u64_22 +
-                             u64_33 + u64_1 + "/f") +
-                      framed("P\x10\0\0\0\x05\0\0\0a.jpgb-1.jpg"s) +
-                      framed("E\x08\0\0\0"s + u64_1));
-  EXPECT_EQ(EncodeFailed(0x22), framed("X\x08\0\0\0"s + u64_22));
-  EXPECT_EQ(EncodeFinished(0x11, true), framed("F\x09\0\0\0"s + u64_11 + "\x01"));
-  EXPECT_EQ(EncodeFinished(0x11, false), framed("F\x09\0\0\0"s + u64_11 + "\0"s));
-  EXPECT_EQ(EncodeUndone(0x33), framed("U\x08\0\0\0"s + u64_33));
+  EXPECT_EQ(plan, spelled);
+  EXPECT_EQ(EncodeFailed(1), failed);
+  EXPECT_EQ(EncodeFinished(1, true), finished);
+  EXPECT_EQ(EncodeFinished(1, false), framed("F\x09\0\0\0"s + u64(1) + "\0"s));
+  EXPECT_EQ(EncodeUndone(0x33), undone);
+
+  const JournalReading reading = DecodeJournal(spelled + failed + finished + undone);
+  ASSERT_TRUE(reading.ok()) << reading.problem;
+  EXPECT_EQ(reading.run.time_ns, 0x0102030405060708);
+  EXPECT_EQ(reading.run.pid, 0x11);
+  EXPECT_EQ(reading.run.folder_device, 0x22u);
+  EXPECT_EQ(reading.run.folder_inode, 0x33u);
+  EXPECT_EQ(reading.run.folder, "/f");
+  ASSERT_EQ(reading.run.renames.size(), 2u);
+  EXPECT_EQ(reading.run.renames[1].old_name, "cc.gif");
+  EXPECT_EQ(reading.run.renames[1].new_name, "d-2.gif");
+  EXPECT_THAT(reading.run.failed, ElementsAre(1u));
+  EXPECT_TRUE(reading.run.finished && reading.run.complete && reading.run.undone);
 }
 
+// Journals written by earlier builds must still check out: the checksum is
+// the standard CRC-32, whatever the length, the alignment or the chaining.
 TEST(Journal, ChecksumIsTheStandardCrc32) {
   EXPECT_EQ(Crc32(""), 0u);
   EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);
