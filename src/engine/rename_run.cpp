@@ -10,10 +10,8 @@
 namespace kestrova::engine {
 namespace {
 
-// What both passes name their files from, taken from the request once, so
-// the check pass and the rename pass compose the very same names.
+// The request's number settings, parsed once, beside its identifier.
 struct NamingSettings {
-  std::string extension;
   std::string identifier;
   bool in_front = true;
   std::int32_t width = 0;
@@ -87,9 +85,9 @@ RunOutcome RunRename(SelectedNames selected, const RunRequest& request, Progress
   if (!MayNameFiles(naming.identifier, rules)) {
     return Refusal(RunStatus::IdentifierRefused, rules.identifier_message);
   }
-  naming.extension = request.extension;
   naming.in_front = request.in_front;
-  NewFileNames names(naming.identifier, naming.extension, naming.start, naming.width,
+  // Both passes and the journal take their names from this one composer.
+  NewFileNames names(naming.identifier, request.extension, naming.start, naming.width,
                      naming.in_front);
   if (NamesHideFiles(names))
     return Refusal(RunStatus::HiddenNameRefused, kHiddenNameRefusedMessage);
