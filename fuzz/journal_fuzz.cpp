@@ -31,6 +31,11 @@ class InputFolder final : public FolderView {
     links_asked = true;
     return a != b && files.contains(a) && files.contains(b) && files.at(a) == files.at(b);
   }
+  FileIdentity Identify(const std::string& name) override {
+    if (!files.contains(name)) return {};
+    return {FileIdentity::Kind::Regular, static_cast<std::uint64_t>(files.at(name)), 0, 0, 0};
+  }
+  std::string CaseAliasOf(const std::string&) override { return {}; }
   void Move(const std::string& from, const std::string* to) override {
     KESTROVA_FUZZ_CHECK(files.contains(from));
     const int file = files.at(from);
@@ -64,8 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     JournalRun header;
     header.folder = "/photos";
-    GivenPlan plan(renames);
-    EncodePlan(bytes, header, plan);
+    header.numbers_kept = (form & 16) != 0;
+    EncodePlanStart(bytes, header, renames.size());
+    for (std::size_t i = 0; i < renames.size(); ++i) {
+      EncodeRename(bytes, renames[i].old_name, renames[i].new_name,
+                   {FileIdentity::Kind::Regular, i + 1, 0, 0, 0});
+    }
+    EncodePlanEnd(bytes, renames.size());
     if (form & 2) bytes += EncodeFailed(form >> 4);
     if (form & 4) bytes += EncodeFinished(0, true);
     if (form & 8) bytes += EncodeUndone(1);
@@ -76,29 +86,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const JournalReading reading = DecodeJournal(bytes);
   if (!reading.ok()) return 0;
   const JournalRun& run = reading.run;
-  KESTROVA_FUZZ_CHECK(run.renames.size() == run.planned);
-  for (std::size_t i = 0; i < run.renames.size(); ++i) {
-    KESTROVA_FUZZ_CHECK(IsPlain(run.renames[i].old_name));
-    KESTROVA_FUZZ_CHECK(IsPlain(run.renames[i].new_name));
-    KESTROVA_FUZZ_CHECK(run.renames[i].old_name != run.renames[i].new_name);
+  KESTROVA_FUZZ_CHECK(run.rename_at.size() == run.planned);
+  BytesSource source(bytes);
+  JournalRenames journal_renames(source, run.version, run.rename_at);
+  std::vector<PlannedRename> renames;
+  for (std::size_t i = 0; i < journal_renames.size(); ++i) {
+    const PlannedRename* rename = journal_renames.At(i);
+    KESTROVA_FUZZ_CHECK(rename != nullptr);
+    renames.push_back(*rename);
+  }
+  for (std::size_t i = 0; i < renames.size(); ++i) {
+    KESTROVA_FUZZ_CHECK(IsPlain(renames[i].old_name));
+    KESTROVA_FUZZ_CHECK(IsPlain(renames[i].new_name));
+    KESTROVA_FUZZ_CHECK(renames[i].old_name != renames[i].new_name);
     for (std::size_t j = 0; j < i; ++j)
-      KESTROVA_FUZZ_CHECK(run.renames[i].new_name != run.renames[j].new_name);
+      KESTROVA_FUZZ_CHECK(renames[i].new_name != renames[j].new_name);
   }
   for (const std::uint64_t failed : run.failed) KESTROVA_FUZZ_CHECK(failed < run.planned);
 
   // The folder holds some of the journal's names, a few of them as two links of one file.
   InputFolder folder;
   int file = 0;
-  for (std::size_t i = 0; i < run.renames.size(); ++i) {
+  for (std::size_t i = 0; i < renames.size(); ++i) {
     const std::uint8_t holds = static_cast<std::uint8_t>(i * 37 + size);
-    if (holds & 1) folder.files[run.renames[i].new_name] = ++file;
-    if (holds & 2) folder.files[run.renames[i].old_name] = (holds & 4) ? file : ++file;
+    if (holds & 1) folder.files[renames[i].new_name] = ++file;
+    if (holds & 2) folder.files[renames[i].old_name] = (holds & 4) ? file : ++file;
   }
-  const UndoPlan plan = PlanUndo(run, folder);
+  const UndoPlan plan = PlanUndo(run, journal_renames, folder);
   std::size_t renames_back = 0;
   for (const UndoStep& step : plan.steps) {
-    KESTROVA_FUZZ_CHECK(step.index < run.renames.size());
-    const PlannedRename& pair = run.renames[step.index];
+    KESTROVA_FUZZ_CHECK(step.index < renames.size());
+    const PlannedRename& pair = renames[step.index];
     if (step.action == UndoStep::Action::DropNewName) {
       // Only ever one of two names, and never the name the file keeps.
       KESTROVA_FUZZ_CHECK(folder.links_asked && pair.new_name != pair.old_name);
@@ -108,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   KESTROVA_FUZZ_CHECK(renames_back == plan.renames_back);
   const UndoPlan back = PlanRenamesBack(run);
-  for (const UndoStep& step : back.steps) KESTROVA_FUZZ_CHECK(step.index < run.renames.size());
-  KESTROVA_FUZZ_CHECK(back.steps.size() <= run.renames.size());
+  for (const UndoStep& step : back.steps) KESTROVA_FUZZ_CHECK(step.index < renames.size());
+  KESTROVA_FUZZ_CHECK(back.steps.size() <= renames.size());
   return 0;
 }

@@ -1,8 +1,10 @@
 #include "engine/journal.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace kestrova::engine {
 namespace {
@@ -18,8 +20,15 @@ enum RecordType : char {
 
 constexpr std::size_t kFrame = 1 + 4 + 4;  // type, length, CRC
 constexpr std::size_t kHeaderFixed = 8 * 5;
-// A header names one folder; anything longer than a path can be is damage.
-constexpr std::uint32_t kMaxHeaderPayload = kHeaderFixed + 65536;
+// Version 2's header adds a flag byte and the volume's name, length first.
+constexpr std::size_t kMaxVolumeName = 255;
+// A header names one folder; anything longer than a path can be is damage,
+// and so is any record longer than a header.
+constexpr std::uint32_t kMaxHeaderPayload = kHeaderFixed + 1 + 4 + kMaxVolumeName + 65536;
+// A version 2 rename record: kind, number, size, modified and born time,
+// then the old name's length and the two names.
+constexpr std::size_t kIdentityBytes = 1 + 8 * 4;
+constexpr std::size_t kMaxRenameRecord = kFrame + kIdentityBytes + 4 + 2 * kMaxNameBytes;
 
 // Eight tables, so that the checksum takes eight bytes a step: a run's plan
 // is checked as it is written, before the first rename, and a byte at a time
@@ -76,53 +85,122 @@ struct Record {
   std::string_view payload;
 };
 
-// Reads the records one by one; each is checked whole before it is taken.
-class RecordReader {
+// Reads records one by one from a source, a piece at a time; each is
+// checked whole before it is taken.
+class RecordCursor {
  public:
-  explicit RecordReader(std::string_view bytes) : bytes_(bytes) {}
+  RecordCursor(JournalSource& source, std::uint64_t at) : source_(source), at_(at) {}
 
-  bool AtEnd() const { return at_ == bytes_.size(); }
-  // The next record, or a problem: cut short or damaged.
-  std::optional<Record> Next(std::string& problem, std::uint32_t max_payload = UINT32_MAX) {
-    if (bytes_.size() - at_ < 5) return Fail(problem, "在记录中途截断 (truncated)");
-    const auto length = static_cast<std::uint32_t>(GetLittleEndian(bytes_, at_ + 1, 4));
-    if (length > max_payload) return Fail(problem, "记录长度有误 (bad record length)");
-    if (bytes_.size() - at_ - 5 < std::size_t{length} + 4)
+  std::uint64_t at() const { return at_; }
+  // Whether a byte follows; false also when it cannot be read.
+  bool AtEnd() { return !Fill(1); }
+  // Whether more than `count` bytes follow.
+  bool MoreThan(std::size_t count) { return Fill(count + 1); }
+  // The next record, or a problem: damaged, or the bytes ended where a
+  // record would start (`ended`), as a plan written in whole records and
+  // cut between two writes ends.
+  std::optional<Record> Next(std::string& problem, bool& ended) {
+    ended = false;
+    if (!Fill(5)) {
+      if (!read_problem_.empty()) {
+        problem = read_problem_;
+        return std::nullopt;
+      }
+      ended = buffer_.size() == used_;
       return Fail(problem, "在记录中途截断 (truncated)");
-    const std::string_view framed = bytes_.substr(at_, 5 + std::size_t{length});
-    const auto crc = static_cast<std::uint32_t>(GetLittleEndian(bytes_, at_ + 5 + length, 4));
+    }
+    const std::string_view ahead = Ahead();
+    const auto length = static_cast<std::uint32_t>(GetLittleEndian(ahead, 1, 4));
+    if (length > kMaxHeaderPayload) return Fail(problem, "记录长度有误 (bad record length)");
+    if (!Fill(kFrame + length)) {
+      if (!read_problem_.empty()) {
+        problem = read_problem_;
+        return std::nullopt;
+      }
+      return Fail(problem, "在记录中途截断 (truncated)");
+    }
+    const std::string_view framed = Ahead().substr(0, 5 + std::size_t{length});
+    const auto crc =
+        static_cast<std::uint32_t>(GetLittleEndian(Ahead(), 5 + std::size_t{length}, 4));
     if (Crc32(framed) != crc) return Fail(problem, "校验和不符 (checksum mismatch)");
     at_ += kFrame + length;
+    used_ += kFrame + length;
     return Record{framed[0], framed.substr(5)};
   }
 
  private:
+  static constexpr std::size_t kPiece = 1 << 20;
+
+  std::string_view Ahead() const { return std::string_view(buffer_).substr(used_); }
+
+  // Whether `count` bytes from the cursor are in the buffer, reading more when not.
+  bool Fill(std::size_t count) {
+    if (buffer_.size() - used_ >= count) return true;
+    if (!read_problem_.empty() || ended_) return false;
+    buffer_.erase(0, used_);
+    used_ = 0;
+    const std::size_t want = std::max(kPiece, count - buffer_.size());
+    read_problem_ = source_.ReadAt(at_ + buffer_.size(), want, piece_);
+    buffer_ += piece_;
+    if (piece_.size() < want) ended_ = true;
+    return buffer_.size() >= count;
+  }
+
   std::optional<Record> Fail(std::string& problem, const char* why) {
     problem = std::string(why) + "，位置 " + std::to_string(at_);
     return std::nullopt;
   }
-
-  std::string_view bytes_;
-  std::size_t at_ = 0;
+  JournalSource& source_;
+  std::uint64_t at_ = 0;
+  std::string buffer_;
+  std::string piece_;
+  std::size_t used_ = 0;
+  std::string read_problem_;
+  bool ended_ = false;
 };
 
-bool ReadHeader(std::string_view payload, JournalRun& run) {
+bool ReadHeader(std::string_view payload, std::uint32_t version, JournalRun& run) {
   if (payload.size() < kHeaderFixed) return false;
+  run.version = version;
   run.time_ns = static_cast<std::int64_t>(GetLittleEndian(payload, 0, 8));
   run.pid = static_cast<std::int64_t>(GetLittleEndian(payload, 8, 8));
-  run.folder_device = GetLittleEndian(payload, 16, 8);
-  run.folder_inode = GetLittleEndian(payload, 24, 8);
+  run.folder_id.volume = GetLittleEndian(payload, 16, 8);
+  run.folder_id.number = GetLittleEndian(payload, 24, 8);
   run.planned = GetLittleEndian(payload, 32, 8);
-  run.folder = std::string(payload.substr(kHeaderFixed));
-  return !run.folder.empty();
+  std::size_t at = kHeaderFixed;
+  if (version >= 2) {
+    if (payload.size() < at + 5) return false;
+    const std::uint8_t flags = static_cast<std::uint8_t>(payload[at]);
+    if (flags > 1) return false;
+    run.numbers_kept = flags == 1;
+    const std::uint64_t volume_length = GetLittleEndian(payload, at + 1, 4);
+    at += 5;
+    if (volume_length > kMaxVolumeName || payload.size() - at < volume_length) return false;
+    run.volume = std::string(payload.substr(at, volume_length));
+    at += volume_length;
+  }
+  run.folder = std::string(payload.substr(at));
+  return !run.folder.empty() && run.planned < UINT32_MAX;
 }
 
-bool ReadRename(std::string_view payload, PlannedRename& rename) {
+bool ReadRename(std::string_view payload, std::uint32_t version, PlannedRename& rename) {
+  rename.identity = {};
+  if (version >= 2) {
+    if (payload.size() < kIdentityBytes) return false;
+    const auto kind = static_cast<std::uint8_t>(payload[0]);
+    if (kind > static_cast<std::uint8_t>(FileIdentity::Kind::Other)) return false;
+    rename.identity.kind = static_cast<FileIdentity::Kind>(kind);
+    rename.identity.number = GetLittleEndian(payload, 1, 8);
+    rename.identity.size = GetLittleEndian(payload, 9, 8);
+    rename.identity.modified_ns = static_cast<std::int64_t>(GetLittleEndian(payload, 17, 8));
+    rename.identity.born_ns = static_cast<std::int64_t>(GetLittleEndian(payload, 25, 8));
+    payload.remove_prefix(kIdentityBytes);
+  }
   if (payload.size() < 4) return false;
   const std::uint64_t old_length = GetLittleEndian(payload, 0, 4);
   if (old_length == 0 || old_length >= payload.size() - 4) return false;
-  rename.old_name = std::string(payload.substr(4, old_length));
-  rename.new_name = std::string(payload.substr(4 + old_length));
+  rename.old_name.assign(payload.substr(4, old_length));
+  rename.new_name.assign(payload.substr(4 + old_length));
   return true;
 }
 
@@ -132,42 +210,88 @@ bool IsPlainName(std::string_view name, std::string_view refused) {
   return refused.empty() || name.find_first_of(refused) == std::string_view::npos;
 }
 
-// Whether two renames give one new name: the names go into a table of their
-// indices by a hash of each, so that a plan of a million names costs a few
-// milliseconds rather than a set of a million strings.
-bool NewNamesRepeat(const std::vector<PlannedRename>& renames) {
+// The names of one rename as undo will use them; a problem, or empty.
+std::string CheckNames(const PlannedRename& rename, std::string_view refused) {
+  if (!IsPlainName(rename.old_name, refused) || !IsPlainName(rename.new_name, refused))
+    return "文件名有误 (bad name)";
+  if (rename.old_name == rename.new_name) return "新旧文件名相同 (same old and new name)";
+  return {};
+}
+
+// Whether two renames give one new name. The plan is not held: a table of
+// the renames' indices by a hash of each new name, and the two records read
+// again only when two hashes are equal, so that a plan of a million names
+// costs a few milliseconds and a few megabytes.
+bool NewNamesRepeat(const std::vector<std::uint64_t>& hashes, JournalRenames& renames) {
   std::size_t slots = 16;
-  while (slots < 2 * renames.size()) slots *= 2;
+  while (slots < 2 * hashes.size()) slots *= 2;
   std::vector<std::uint32_t> table(slots, 0);  // index + 1, or 0 when free
-  const std::hash<std::string_view> hash;
-  for (std::size_t i = 0; i < renames.size(); ++i) {
-    const std::string_view name = renames[i].new_name;
-    for (std::size_t slot = hash(name) & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
+  for (std::size_t i = 0; i < hashes.size(); ++i) {
+    for (std::size_t slot = hashes[i] & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
       if (table[slot] == 0) {
         table[slot] = static_cast<std::uint32_t>(i + 1);
         break;
       }
-      if (renames[table[slot] - 1].new_name == name) return true;
+      const std::size_t other = table[slot] - 1;
+      if (hashes[other] != hashes[i]) continue;
+      const PlannedRename* first = renames.At(other);
+      if (!first) return true;
+      const std::string name = first->new_name;
+      const PlannedRename* second = renames.At(i);
+      if (!second || second->new_name == name) return true;
     }
   }
   return false;
 }
 
-// The names of the plan as undo will use them; a problem, or empty.
-std::string CheckNames(const std::vector<PlannedRename>& renames, std::string_view refused) {
-  for (const PlannedRename& rename : renames) {
-    if (!IsPlainName(rename.old_name, refused) || !IsPlainName(rename.new_name, refused))
-      return "文件名有误 (bad name)";
-    if (rename.old_name == rename.new_name) return "新旧文件名相同 (same old and new name)";
-  }
-  if (renames.size() > UINT32_MAX - 1 || NewNamesRepeat(renames))
-    return "新文件名重复 (repeated new name)";
-  return {};
-}
-
 JournalReading Damaged(JournalReading reading, std::string problem) {
   reading.problem = std::move(problem);
   return reading;
+}
+
+// The marks a run and an undo append after the plan: failures, then a
+// finished record, then an undone record.
+std::string ReadMarks(RecordCursor& records, JournalRun& run) {
+  std::string problem;
+  bool ended = false;
+  while (!records.AtEnd()) {
+    const auto record = records.Next(problem, ended);
+    if (!record) {
+      // A mark torn by a power cut or a full disk ends the marks there, so
+      // a run whose finished mark was torn reads as not finished and stays
+      // recoverable from what its folder holds. More than a mark's bytes
+      // after the last whole one is not a torn mark.
+      return records.MoreThan(kLastMarkBytes) ? "文件比记录长 (trailing bytes)" : std::string();
+    }
+    const bool sized = record->payload.size() == (record->type == kFinished ? 9u : 8u);
+    if (!sized) return "追加记录有误 (bad mark)";
+    // After an undone mark only an undone or a finished one may come (a
+    // finished mark then says nothing: the run is undone either way). A
+    // finished or undone mark written twice (two processes that each
+    // finished the same work) says nothing new and harms nothing.
+    if (run.undone && record->type != kUndone && record->type != kFinished)
+      return "追加记录有误 (bad mark)";
+    const std::uint64_t value = GetLittleEndian(record->payload, 0, 8);
+    switch (record->type) {
+      case kFailed:
+        if (run.finished || value >= run.planned || run.failed.size() >= run.planned)
+          return "追加记录有误 (bad mark)";
+        run.failed.push_back(value);
+        break;
+      case kFinished:
+        if (run.finished || run.undone) break;
+        run.finished = true;
+        run.failed_count = value;
+        run.complete = record->payload[8] != 0;
+        break;
+      case kUndone:
+        run.undone = true;
+        break;
+      default:
+        return "追加记录有误 (bad mark)";
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -189,21 +313,37 @@ std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc) {
   return ~crc;
 }
 
+std::string BytesSource::ReadAt(std::uint64_t offset, std::size_t size, std::string& out) {
+  out.clear();
+  if (offset < bytes_.size()) out.assign(bytes_.substr(offset, size));
+  return {};
+}
+
 void EncodePlanStart(std::string& out, const JournalRun& header, std::uint64_t planned) {
   out.append(kJournalMagic);
   PutU32(out, kJournalVersion);
   PutRecord(out, kHeader, [&](std::string& o) {
     PutU64(o, static_cast<std::uint64_t>(header.time_ns));
     PutU64(o, static_cast<std::uint64_t>(header.pid));
-    PutU64(o, header.folder_device);
-    PutU64(o, header.folder_inode);
+    PutU64(o, header.folder_id.volume);
+    PutU64(o, header.folder_id.number);
     PutU64(o, planned);
+    o.push_back(header.numbers_kept ? 1 : 0);
+    const std::string_view volume = std::string_view(header.volume).substr(0, kMaxVolumeName);
+    PutU32(o, static_cast<std::uint32_t>(volume.size()));
+    o.append(volume);
     o.append(header.folder);
   });
 }
 
-void EncodeRename(std::string& out, std::string_view old_name, std::string_view new_name) {
+void EncodeRename(std::string& out, std::string_view old_name, std::string_view new_name,
+                  const FileIdentity& identity) {
   PutRecord(out, kRename, [&](std::string& o) {
+    o.push_back(static_cast<char>(identity.kind));
+    PutU64(o, identity.number);
+    PutU64(o, identity.size);
+    PutU64(o, static_cast<std::uint64_t>(identity.modified_ns));
+    PutU64(o, static_cast<std::uint64_t>(identity.born_ns));
     PutU32(o, static_cast<std::uint32_t>(old_name.size()));
     o.append(old_name);
     o.append(new_name);
@@ -212,12 +352,6 @@ void EncodeRename(std::string& out, std::string_view old_name, std::string_view 
 
 void EncodePlanEnd(std::string& out, std::uint64_t planned) {
   PutRecord(out, kPlanEnd, [&](std::string& o) { PutU64(o, planned); });
-}
-
-void EncodePlan(std::string& out, const JournalRun& header, RunPlan& plan) {
-  EncodePlanStart(out, header, plan.size());
-  for (std::size_t i = 0; i < plan.size(); ++i) EncodeRename(out, plan.OldName(i), plan.NewName(i));
-  EncodePlanEnd(out, plan.size());
 }
 
 std::string EncodeFailed(std::uint64_t index) {
@@ -241,82 +375,91 @@ std::string EncodeUndone(std::uint64_t renamed_back) {
   return out;
 }
 
-JournalReading DecodeJournal(std::string_view bytes, bool header_only,
-                             std::string_view refused_in_names) {
+JournalReading ReadJournal(JournalSource& source, bool header_only,
+                           std::string_view refused_in_names) {
   JournalReading reading;
   const std::size_t intro = kJournalMagic.size() + 4;
-  if (bytes.size() < intro || bytes.substr(0, kJournalMagic.size()) != kJournalMagic)
+  std::string start;
+  if (std::string problem = source.ReadAt(0, intro, start); !problem.empty())
+    return Damaged(std::move(reading), std::move(problem));
+  if (start.size() < intro || start.substr(0, kJournalMagic.size()) != kJournalMagic)
     return Damaged(std::move(reading), "不是撤销记录文件 (not a journal)");
-  if (GetLittleEndian(bytes, kJournalMagic.size(), 4) != kJournalVersion)
+  const auto version = static_cast<std::uint32_t>(GetLittleEndian(start, kJournalMagic.size(), 4));
+  if (version < 1 || version > kJournalVersion)
     return Damaged(std::move(reading), "版本不符 (unknown version)");
 
-  RecordReader records(bytes.substr(intro));
+  RecordCursor records(source, intro);
   std::string problem;
-  const auto header = records.Next(problem, kMaxHeaderPayload);
+  bool ended = false;
+  const auto header = records.Next(problem, ended);
   if (!header) return Damaged(std::move(reading), problem);
-  if (header->type != kHeader || !ReadHeader(header->payload, reading.run))
+  if (header->type != kHeader || !ReadHeader(header->payload, version, reading.run))
     return Damaged(std::move(reading), "头记录有误 (bad header)");
   if (header_only) return reading;
 
   JournalRun& run = reading.run;
-  // Each rename record holds at least its frame and two names.
-  if (run.planned > bytes.size() / (kFrame + 6))
-    return Damaged(std::move(reading), "头记录有误 (bad header)");
-  run.renames.reserve(run.planned);
+  // Room as the records come, never as the header or the file's size says.
+  std::vector<std::uint64_t> hashes;
+  const std::hash<std::string_view> hash;
+  PlannedRename rename;
   for (;;) {
-    const auto record = records.Next(problem);
-    if (!record) return Damaged(std::move(reading), problem);
+    const std::uint64_t at = records.at();
+    const auto record = records.Next(problem, ended);
+    if (!record) {
+      reading.torn_plan = ended;
+      return Damaged(std::move(reading), problem);
+    }
     if (record->type == kPlanEnd) {
       if (record->payload.size() != 8 || GetLittleEndian(record->payload, 0, 8) != run.planned ||
-          run.renames.size() != run.planned)
+          run.rename_at.size() != run.planned)
         return Damaged(std::move(reading), "更名数目不符 (count mismatch)");
       break;
     }
-    PlannedRename rename;
-    if (record->type != kRename || run.renames.size() == run.planned ||
-        !ReadRename(record->payload, rename))
+    if (record->type != kRename || run.rename_at.size() == run.planned ||
+        !ReadRename(record->payload, version, rename))
       return Damaged(std::move(reading), "更名记录有误 (bad rename record)");
-    run.renames.push_back(std::move(rename));
+    if (std::string bad = CheckNames(rename, refused_in_names); !bad.empty())
+      return Damaged(std::move(reading), std::move(bad));
+    run.rename_at.push_back(at);
+    hashes.push_back(hash(rename.new_name));
   }
-  if (std::string bad_names = CheckNames(run.renames, refused_in_names); !bad_names.empty())
-    return Damaged(std::move(reading), std::move(bad_names));
-
-  // What a run and an undo append: failures, then a finished record, then an
-  // undone record. The plan before them was flushed whole; a mark torn by a
-  // power cut or a full disk ends the marks there, so a run whose finished
-  // mark was torn reads as not finished and stays recoverable from what its
-  // folder holds. A finished or undone mark written twice (two processes
-  // that each finished the same work) says nothing new and harms nothing.
-  while (!records.AtEnd()) {
-    const auto record = records.Next(problem);
-    if (!record) break;
-    const bool sized = record->payload.size() == (record->type == kFinished ? 9u : 8u);
-    if (!sized) return Damaged(std::move(reading), "追加记录有误 (bad mark)");
-    // After an undone mark only an undone or a finished one may come (a
-    // finished mark then says nothing: the run is undone either way).
-    if (run.undone && record->type != kUndone && record->type != kFinished)
-      return Damaged(std::move(reading), "追加记录有误 (bad mark)");
-    const std::uint64_t value = GetLittleEndian(record->payload, 0, 8);
-    switch (record->type) {
-      case kFailed:
-        if (run.finished || value >= run.planned)
-          return Damaged(std::move(reading), "追加记录有误 (bad mark)");
-        run.failed.push_back(value);
-        break;
-      case kFinished:
-        if (run.finished || run.undone) break;
-        run.finished = true;
-        run.failed_count = value;
-        run.complete = record->payload[8] != 0;
-        break;
-      case kUndone:
-        run.undone = true;
-        break;
-      default:
-        return Damaged(std::move(reading), "追加记录有误 (bad mark)");
-    }
-  }
+  JournalRenames renames(source, version, run.rename_at);
+  if (NewNamesRepeat(hashes, renames))
+    return Damaged(std::move(reading), "新文件名重复 (repeated new name)");
+  if (std::string bad_mark = ReadMarks(records, run); !bad_mark.empty())
+    return Damaged(std::move(reading), std::move(bad_mark));
   return reading;
+}
+
+JournalReading DecodeJournal(std::string_view bytes, bool header_only,
+                             std::string_view refused_in_names) {
+  BytesSource source(bytes);
+  return ReadJournal(source, header_only, refused_in_names);
+}
+
+const PlannedRename* JournalRenames::At(std::size_t index) {
+  constexpr std::size_t kBlock = 1 << 18;
+  if (index >= rename_at_.size()) return nullptr;
+  const std::uint64_t at = rename_at_[index];
+  const bool in_block = at >= block_at_ && at - block_at_ + kMaxRenameRecord <= block_.size();
+  if (!in_block) {
+    // Going back, the block ends at this record; going on, it starts there.
+    const std::uint64_t from =
+        at < last_at_ ? (at + kMaxRenameRecord > kBlock ? at + kMaxRenameRecord - kBlock : 0) : at;
+    block_at_ = from;
+    if (!source_.ReadAt(from, kBlock, block_).empty()) return nullptr;
+  }
+  last_at_ = at;
+  if (at < block_at_ || at - block_at_ >= block_.size()) return nullptr;
+  const std::string_view bytes = std::string_view(block_).substr(at - block_at_);
+  if (bytes.size() < kFrame) return nullptr;
+  const auto length = static_cast<std::uint32_t>(GetLittleEndian(bytes, 1, 4));
+  if (bytes[0] != kRename || bytes.size() < kFrame + std::size_t{length}) return nullptr;
+  const std::string_view framed = bytes.substr(0, 5 + std::size_t{length});
+  if (Crc32(framed) != GetLittleEndian(bytes, 5 + std::size_t{length}, 4)) return nullptr;
+  if (!ReadRename(framed.substr(5), version_, rename_) || !CheckNames(rename_, {}).empty())
+    return nullptr;
+  return &rename_;
 }
 
 LastMark ReadLastMark(std::string_view tail) {

@@ -36,6 +36,19 @@ bool NamesEndInDotOrSpace(NewFileNames& names) {
   return name.ends_with('.') || name.ends_with(' ');
 }
 
+// The length of a name as the system counts it: bytes, or the UTF-16 units
+// its UTF-8 takes (a four-byte sequence is two units, any other one).
+std::size_t NameLength(std::string_view name, const NameRules& rules) {
+  if (!rules.counts_utf16_units) return name.size();
+  std::size_t units = 0;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) ++units;
+    if (byte >= 0xF0) ++units;
+  }
+  return units;
+}
+
 // Whether every new name starts with "." and so hides its file. The number
 // part is empty for every index or for none, and when present starts with a
 // digit or "-", so the first file's name tells for all of them.
@@ -94,6 +107,13 @@ RunOutcome RunRename(SelectedNames selected, const RunRequest& request, Progress
   if (rules.refuses_trailing_dot_or_space && NamesEndInDotOrSpace(names)) {
     return Refusal(RunStatus::TrailingDotOrSpaceRefused, kTrailingDotOrSpaceRefusedMessage);
   }
+  // The numbers grow from the first file to the last, so those two names are
+  // the longest; a name the system refuses would fail every rename, and the
+  // journal would hold names no undo takes.
+  if (!selected.empty() &&
+      std::max(NameLength(names.Of(0), rules), NameLength(names.Of(selected.size() - 1), rules)) >
+          rules.max_name_length)
+    return Refusal(RunStatus::NameTooLongRefused, kNameTooLongRefusedMessage);
   // Renaming up to the first repeat and failing every file after it would
   // leave the folder half renamed.
   if (NumbersRepeat(selected.size(), naming.start, naming.width))
@@ -146,7 +166,13 @@ RunOutcome RunRename(SelectedNames selected, const RunRequest& request, Progress
 std::string ReasonText(const RenameResult& result) {
   switch (result.error) {
     case RenameError::TargetExists:
+      // On a medium that ignores letter case the name in the way may be
+      // spelled otherwise than the one asked for.
+      if (!result.system_message.empty())
+        return "目标文件已存在 (" + EscapeControlCharacters(result.system_message) + ")";
       return "目标文件已存在";
+    case RenameError::NotTheRunsFile:
+      return "不是这次更名的文件";
     case RenameError::NotFound:
       return "文件不存在";
     case RenameError::PermissionDenied:

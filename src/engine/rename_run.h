@@ -27,12 +27,16 @@ enum class RenameError {
   NoSpace,
   NotAFolder,
   SymbolicLink,
+  NotTheRunsFile,  // undo: another file holds the run's new name
   Other,
 };
 
 struct RenameResult {
   RenameError error = RenameError::None;
-  std::string system_message;  // the system's own words, for RenameError::Other
+  // The system's own words, for RenameError::Other; for TargetExists, the
+  // name that is really there when a medium that ignores letter case finds
+  // another spelling of the name asked for.
+  std::string system_message;
 
   bool ok() const { return error == RenameError::None; }
 };
@@ -61,6 +65,10 @@ struct NameRules {
   bool refuses_trailing_dot_or_space = false;
   // New names may not be a device's (CON, NUL, COM1, ... with or without an extension).
   bool refuses_device_names = false;
+  // The longest name the system takes, in bytes, or in UTF-16 units when
+  // it counts those (Windows).
+  std::size_t max_name_length = 255;
+  bool counts_utf16_units = false;
 };
 inline constexpr std::string_view kTrailingDotOrSpaceRefusedMessage =
     "新文件名不能以 “.” 或空格结尾 ! 不能更名 ! 请更改文件名标识符 ！";
@@ -99,6 +107,8 @@ inline constexpr std::string_view kHiddenNameRefusedMessage =
     "新文件名不能以 “.” 开头 ! 不能更名 ! 请更改文件名标识符 ！";
 inline constexpr std::string_view kFolderChangedMessage =
     "文件夹已被移动或替换 ! 不能更名 ! 请刷新文件列表 ！";
+inline constexpr std::string_view kNameTooLongRefusedMessage =
+    "新文件名太长 ! 不能更名 ! 请缩短文件名标识符 ！";
 inline constexpr std::string_view kWidthRefusedMessage = "序号宽度不能大于 255 !";
 inline constexpr std::string_view kRepeatedNamesMessage =
     "新文件名有重复 ! 不能更名 ! 请增大序号宽度 ！";
@@ -113,6 +123,7 @@ enum class RunStatus {
   HiddenNameRefused,          // the new names would start with "."; nothing renamed
   TrailingDotOrSpaceRefused,  // the new names would end in "." or " "; nothing renamed
   DeviceNameRefused,          // a new name would be a device's; nothing renamed
+  NameTooLongRefused,         // the new names are longer than the system takes; nothing renamed
   NamesRepeat,                // two files would get one new name; nothing renamed
   FolderChanged,              // the folder's path leads elsewhere now; nothing renamed
   JournalRefused,             // the journal could not be written; nothing renamed

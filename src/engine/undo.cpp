@@ -1,7 +1,10 @@
 #include "engine/undo.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
+
+#include "engine/ascii.h"
 
 namespace kestrova::engine {
 namespace {
@@ -15,40 +18,115 @@ enum class PairState {
   NewNameOnly,  // the rename was done
   OldNameOnly,  // the file is under its old name: undone already, or never reached
   LinkPair,     // one file under both names: cut between link and unlink
+  Placeholder,  // the file under its old name, the new one held by the run's empty file
   BothTaken,    // two files: the old name was taken again
   Neither,      // the file has gone
+  NotTheRuns,   // another file holds the new name
 };
 
-PairState StateOf(const PlannedRename& pair, FolderView& folder) {
+bool HoldsTheRunsFile(const JournalRun& run, const PlannedRename& pair, const std::string& name,
+                      FolderView& folder) {
+  // Earlier builds' journals name no identity: no look at the file is needed.
+  return !run.identifies_files() || IsTheRunsFile(run, pair.identity, folder.Identify(name));
+}
+
+PairState StateOf(const JournalRun& run, const PlannedRename& pair, FolderView& folder) {
   const bool has_new = folder.Has(pair.new_name);
   const bool has_old = folder.Has(pair.old_name);
   if (has_new && has_old) {
-    return folder.AreLinksOfOneFile(pair.new_name, pair.old_name) ? PairState::LinkPair
-                                                                  : PairState::BothTaken;
+    if (folder.AreLinksOfOneFile(pair.new_name, pair.old_name)) return PairState::LinkPair;
+    if (!run.finished && IsCutShortPlaceholder(run, folder.Identify(pair.new_name)) &&
+        HoldsTheRunsFile(run, pair, pair.old_name, folder))
+      return PairState::Placeholder;
+    return PairState::BothTaken;
   }
-  if (has_new) return PairState::NewNameOnly;
+  if (has_new)
+    return HoldsTheRunsFile(run, pair, pair.new_name, folder) ? PairState::NewNameOnly
+                                                              : PairState::NotTheRuns;
   return has_old ? PairState::OldNameOnly : PairState::Neither;
 }
 
 }  // namespace
 
-UndoPlan PlanUndo(const JournalRun& run, FolderView& folder,
+void ListedNames::Move(const std::string& from, const std::string* to) {
+  names_.erase(from);
+  if (to) names_.insert(*to);
+  if (folded_.empty()) return;
+  const auto [first, last] = folded_.equal_range(AsciiLower(from));
+  for (auto it = first; it != last; ++it) {
+    if (it->second == from) {
+      folded_.erase(it);
+      break;
+    }
+  }
+  if (to) folded_.emplace(AsciiLower(*to), *to);
+}
+
+std::string ListedNames::CaseAliasOf(const std::string& name) {
+  // Made when a rename back first fails, kept as the names move after.
+  if (folded_.empty()) {
+    for (const std::string& listed : names_) folded_.emplace(AsciiLower(listed), listed);
+  }
+  const auto [first, last] = folded_.equal_range(AsciiLower(name));
+  for (auto it = first; it != last; ++it) {
+    if (it->second != name) return it->second;
+  }
+  return {};
+}
+
+bool UndoPlan::NoneIsTheRuns() const {
+  return steps.empty() && !skipped.empty() &&
+         std::all_of(skipped.begin(), skipped.end(), [](const FailedRename& failure) {
+           return failure.result.error == RenameError::NotTheRunsFile;
+         });
+}
+
+bool IsTheRunsFile(const JournalRun& run, const FileIdentity& recorded, const FileIdentity& now) {
+  if (!run.identifies_files()) return true;
+  if (recorded.kind == FileIdentity::Kind::Unknown || now.kind != recorded.kind) return false;
+  if (run.numbers_kept) {
+    // A number freed by a removed file may be given to the next one made;
+    // its birth time tells them apart where the file system keeps one.
+    return now.number == recorded.number &&
+           (recorded.born_ns == 0 || now.born_ns == 0 || now.born_ns == recorded.born_ns);
+  }
+  return now.size == recorded.size && now.modified_ns == recorded.modified_ns;
+}
+
+bool IsCutShortPlaceholder(const JournalRun& run, const FileIdentity& now) {
+  // Made during the run: FAT keeps times to two seconds.
+  constexpr std::int64_t kCoarsestTime = 2'000'000'000;
+  return !run.finished && now.kind == FileIdentity::Kind::Regular && now.size == 0 &&
+         now.modified_ns + kCoarsestTime >= run.time_ns;
+}
+
+UndoPlan PlanUndo(const JournalRun& run, PlannedRenames& renames, FolderView& folder,
                   const std::function<void()>& each_pair) {
   UndoPlan plan;
   const std::unordered_set<std::uint64_t> failed(run.failed.begin(), run.failed.end());
-  for (std::size_t i = run.renames.size(); i-- > 0;) {
+  for (std::size_t i = renames.size(); i-- > 0;) {
     if (each_pair) each_pair();
     if (failed.contains(i)) continue;
-    const PlannedRename& rename = run.renames[i];
-    switch (StateOf(rename, folder)) {
+    const PlannedRename* read = renames.At(i);
+    if (!read) {
+      plan = {};
+      plan.problem = "撤销记录在读取之后被改动 (changed since it was read)";
+      return plan;
+    }
+    const PlannedRename& rename = *read;
+    switch (StateOf(run, rename, folder)) {
       case PairState::NewNameOnly:
         plan.steps.push_back({UndoStep::Action::RenameBack, i});
         ++plan.renames_back;
         folder.Move(rename.new_name, &rename.old_name);
         break;
       case PairState::LinkPair:
+      case PairState::Placeholder:
         plan.steps.push_back({UndoStep::Action::DropNewName, i});
         folder.Move(rename.new_name, nullptr);
+        break;
+      case PairState::NotTheRuns:
+        plan.skipped.push_back(Skipped(rename, RenameError::NotTheRunsFile));
         break;
       case PairState::BothTaken:
         plan.skipped.push_back(Skipped(rename, RenameError::TargetExists));
@@ -66,21 +144,25 @@ UndoPlan PlanUndo(const JournalRun& run, FolderView& folder,
 UndoPlan PlanRenamesBack(const JournalRun& run) {
   UndoPlan plan;
   const std::unordered_set<std::uint64_t> failed(run.failed.begin(), run.failed.end());
-  plan.steps.reserve(run.renames.size() - std::min(run.renames.size(), failed.size()));
-  for (std::size_t i = run.renames.size(); i-- > 0;) {
+  const auto planned = static_cast<std::size_t>(run.planned);
+  plan.steps.reserve(planned - std::min(planned, failed.size()));
+  for (std::size_t i = planned; i-- > 0;) {
     if (!failed.contains(i)) plan.steps.push_back({UndoStep::Action::RenameBack, i});
   }
   plan.renames_back = plan.steps.size();
   return plan;
 }
 
-FailedStepJudgement ExplainFailedStep(const PlannedRename& pair, const RenameResult& failure,
-                                      FolderView& folder) {
-  switch (StateOf(pair, folder)) {
+FailedStepJudgement ExplainFailedStep(const JournalRun& run, const PlannedRename& pair,
+                                      const RenameResult& failure, FolderView& folder) {
+  switch (StateOf(run, pair, folder)) {
     case PairState::OldNameOnly:
       return {FailedStep::AlreadyBack, {}};
     case PairState::LinkPair:
+    case PairState::Placeholder:
       return {FailedStep::DropNewName, {}};
+    case PairState::NotTheRuns:
+      return {FailedStep::Report, {RenameError::NotTheRunsFile, {}}};
     case PairState::BothTaken:
       return {FailedStep::Report, {RenameError::TargetExists, {}}};
     case PairState::Neither:
@@ -88,8 +170,12 @@ FailedStepJudgement ExplainFailedStep(const PlannedRename& pair, const RenameRes
     case PairState::NewNameOnly:
       break;
   }
-  // Both names as they should be, and still refused: the system's reason.
-  return {FailedStep::Report, failure};
+  // Both names as they should be, and still refused: the system's reason,
+  // and on a medium that ignores case the name that is really in the way.
+  FailedStepJudgement judged{FailedStep::Report, failure};
+  if (failure.error == RenameError::TargetExists)
+    judged.reason.system_message = folder.CaseAliasOf(pair.old_name);
+  return judged;
 }
 
 std::string UndoQuestion(std::size_t renames_back) {

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -27,6 +28,12 @@ class FolderView {
   // Whether the two names are two links of one file: the same file, with at
   // least two links. One entry found under two spellings is not.
   virtual bool AreLinksOfOneFile(const std::string& a, const std::string& b) = 0;
+  // What the entry of exactly this name is now (the entry itself, not what
+  // a link leads to); Unknown when it cannot be told.
+  virtual FileIdentity Identify(const std::string& name) = 0;
+  // The entry that holds `name` under another spelling of its letters, for
+  // a folder that ignores case; empty when there is none.
+  virtual std::string CaseAliasOf(const std::string& name) = 0;
   // Tells the view of a planned step: `from` has gone, and `to` holds its
   // file now unless it is null.
   virtual void Move(const std::string& from, const std::string* to) = 0;
@@ -38,13 +45,13 @@ class ListedNames : public FolderView {
  public:
   void Add(std::string name) { names_.insert(std::move(name)); }
   bool Has(const std::string& name) override { return names_.contains(name); }
-  void Move(const std::string& from, const std::string* to) override {
-    names_.erase(from);
-    if (to) names_.insert(*to);
-  }
+  void Move(const std::string& from, const std::string* to) override;
+  // Letter case is folded as ASCII, as FAT and exFAT fold the names a camera gives.
+  std::string CaseAliasOf(const std::string& name) override;
 
  private:
   std::unordered_set<std::string> names_;
+  std::unordered_multimap<std::string, std::string> folded_;  // by the folded name
 };
 
 struct UndoStep {
@@ -52,6 +59,8 @@ struct UndoStep {
     RenameBack,   // the rename was done: the new name goes back to the old one
     DropNewName,  // cut between link and unlink: the file has both names
   };
+  // DropNewName also removes the empty file a run cut short had made to
+  // hold the new name, when the file is still under its old one.
   Action action = Action::RenameBack;
   std::size_t index = 0;  // into the run's renames
 };
@@ -61,9 +70,24 @@ struct UndoPlan {
   // Pairs that cannot go back, as renames from the new name to the old one.
   std::vector<FailedRename> skipped;
   std::size_t renames_back = 0;  // the RenameBack steps
+  std::string problem;           // the journal could not be read again
 
   bool empty() const { return steps.empty() && skipped.empty(); }
+  // Whether no file under the run's new names is the run's: another folder
+  // (another card) at the run's path.
+  bool NoneIsTheRuns() const;
 };
+
+// Whether the file now under a run's new name is the one the run renamed:
+// the same kind of entry, and the same number where the volume keeps
+// numbers (a file edited in place since stays the run's), else the same
+// size and modification time. A journal of an earlier build names no
+// identity; its names alone tell, as they did then.
+bool IsTheRunsFile(const JournalRun& run, const FileIdentity& recorded, const FileIdentity& now);
+// Whether `now` is the empty file that a run cut short made to hold a new
+// name before renaming over it (where the medium has neither a no-replace
+// rename nor links).
+bool IsCutShortPlaceholder(const JournalRun& run, const FileIdentity& now);
 
 // Which renames of `run` to reverse, read from the folder itself: a rename
 // whose old name is gone and whose new name is there was done; one whose file
@@ -73,7 +97,7 @@ struct UndoPlan {
 // reported. The renames are gone through last first, as the undo will, and
 // each planned step is told to the view, so each sees the names the earlier
 // steps give back. `each_pair` is called once a pair, when given.
-UndoPlan PlanUndo(const JournalRun& run, FolderView& folder,
+UndoPlan PlanUndo(const JournalRun& run, PlannedRenames& renames, FolderView& folder,
                   const std::function<void()>& each_pair = {});
 
 // Every rename of a finished run that did not fail, last first, to be renamed
@@ -93,9 +117,10 @@ struct FailedStepJudgement {
   FailedStep what = FailedStep::Report;
   RenameResult reason;
 };
-FailedStepJudgement ExplainFailedStep(const PlannedRename& pair, const RenameResult& failure,
-                                      FolderView& folder);
+FailedStepJudgement ExplainFailedStep(const JournalRun& run, const PlannedRename& pair,
+                                      const RenameResult& failure, FolderView& folder);
 
+inline constexpr std::string_view kNotTheRunsFolder = "这不是那次更名的文件夹";
 inline constexpr std::string_view kUndoQuestionTemplate = "撤销上次更名吗？%1 个文件将改回原名。";
 // "撤销上次更名吗？N 个文件将改回原名。"
 std::string UndoQuestion(std::size_t renames_back);

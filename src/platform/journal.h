@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/journal.h"
 #include "engine/rename_run.h"
 #include "engine/undo.h"
 #include "platform/listed_folder.h"
@@ -29,6 +30,8 @@ struct UndoOffer {
   std::string journal_file;  // its name in the journal folder
   std::string folder;        // where the run's folder is now
   engine::JournalRun run;
+  // The run's renames, read from its journal as they are asked for.
+  std::shared_ptr<engine::PlannedRenames> renames;
   engine::UndoPlan plan;
   // Journal files that could not be read and were passed over, one line each.
   std::vector<std::string> passed_over;
@@ -55,7 +58,8 @@ std::unique_ptr<engine::RunJournal> MakeRunJournal(std::shared_ptr<const ListedF
                                                    KeepAlive keep_alive = {});
 
 // The newest run in `folder` (the same path, or the same folder wherever it
-// was when the run renamed in it) that has not been undone.
+// was when the run renamed in it) that has not been undone. A newer plan cut
+// while it was written, before any rename, is passed over.
 UndoOffer FindLastRun(const std::string& folder, const KeepAlive& keep_alive = {},
                       Planning planning = Planning::ReadTheFolderFirst);
 // The newest run of all, when it never got its finished mark and the process

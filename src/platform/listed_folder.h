@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/journal.h"
+
 namespace kestrova::platform {
 
 // A folder held open while its files are listed and while they are renamed,
@@ -14,11 +16,7 @@ class ListedFolder {
  public:
   // Which folder it is: its volume and its number there (the device and
   // inode on Linux, the volume serial number and file index on Windows).
-  struct Id {
-    std::uint64_t volume = 0;
-    std::uint64_t number = 0;
-    bool operator==(const Id&) const = default;
-  };
+  using Id = engine::FolderId;
   // The folder as the system holds it open; each system's files know what it is.
   struct Handle;
 

@@ -358,16 +358,15 @@ TEST_P(RenameRunTest, NamesThatWouldRepeatAreRefusedBeforeAnyRename) {
   }
 }
 
-TEST_P(RenameRunTest, WidestAllowedWidthRunsAndReportsTheTooLongName) {
+// The widest width is allowed, but its names are longer than a name can be:
+// refused before any rename, rather than tried and failed file by file.
+TEST_P(RenameRunTest, WidestAllowedWidthIsRefusedForItsTooLongNames) {
   this->AddFiles({"a.txt"});
   this->request.identifier = "";
   this->request.width = "255";
   const RunOutcome outcome = this->Run({"a.txt"});
-  EXPECT_EQ(outcome.status, RunStatus::Done);
-  ASSERT_EQ(outcome.failures.size(), 1U);
-  EXPECT_EQ(outcome.failures[0].result.error, RenameError::NameTooLong);
-  EXPECT_EQ(outcome.message,
-            "有 1 个文件未能更名 !\na.txt → " + std::string(255, '0') + ".txt：文件名太长");
+  EXPECT_EQ(outcome.status, RunStatus::NameTooLongRefused);
+  EXPECT_EQ(outcome.message, kNameTooLongRefusedMessage);
   EXPECT_EQ(this->folder.files(), (Files{{"a.txt", this->ContentOf("a.txt")}}));
 }
 
@@ -698,6 +697,57 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     RowName());
 
+struct NameLengthCase {
+  const char* name;
+  std::string identifier;
+  std::string width;
+  std::string start;
+  std::size_t files;
+  bool counts_utf16_units;
+  RunStatus status;
+};
+
+class NameLengthTest : public ::testing::TestWithParam<NameLengthCase> {};
+
+// Every new name of a run is as long as the first or the last; a run whose
+// names the system cannot take renames nothing, so its journal never holds
+// them either.
+TEST_P(NameLengthTest, NamesLongerThanTheSystemTakesAreRefusedBeforeAnyRename) {
+  const NameLengthCase& c = GetParam();
+  std::vector<std::string> selected;
+  for (std::size_t i = 0; i < c.files; ++i) selected.push_back("f" + std::to_string(i) + ".txt");
+  RunRequest request{
+      .extension = "txt", .identifier = c.identifier, .width = c.width, .start = c.start};
+  request.rules.counts_utf16_units = c.counts_utf16_units;
+  ProgressRule progress;
+  RecordingRenamer renamer;
+  const RunOutcome outcome = RunRename(selected, request, progress, renamer);
+  EXPECT_EQ(outcome.status, c.status);
+  if (c.status == RunStatus::Done) {
+    EXPECT_EQ(renamer.calls.size(), selected.size());
+  } else {
+    EXPECT_EQ(outcome.message, kNameTooLongRefusedMessage);
+    EXPECT_THAT(renamer.calls, IsEmpty());
+  }
+}
+
+const std::string kHan83 = [] {
+  std::string text;
+  for (int i = 0; i < 83; ++i) text += "汉";  // 249 bytes, 83 UTF-16 units
+  return text;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, NameLengthTest,
+    ::testing::ValuesIn(std::vector<NameLengthCase>{
+        {"Exactly255Bytes", std::string(248, 'a'), "3", "0", 2, false, RunStatus::Done},
+        {"256Bytes", std::string(249, 'a'), "3", "0", 2, false, RunStatus::NameTooLongRefused},
+        {"ChineseInBytes", kHan83, "3", "0", 2, false, RunStatus::NameTooLongRefused},
+        {"ChineseInUtf16Units", kHan83, "3", "0", 2, true, RunStatus::Done},
+        {"256Utf16Units", std::string(249, 'a'), "3", "0", 2, true, RunStatus::NameTooLongRefused},
+    }),
+    RowName());
+
 struct ReasonCase {
   const char* name;
   RenameResult result;
@@ -716,6 +766,15 @@ INSTANTIATE_TEST_SUITE_P(
     Reasons, ReasonTextTest,
     ::testing::ValuesIn(std::vector<ReasonCase>{
         {"TargetExists", {RenameError::TargetExists, {}}, "目标文件已存在", "目标文件已存在"},
+        // On a medium that ignores case, the name that is really there.
+        {"TargetExistsSpelledOtherwise",
+         {RenameError::TargetExists, "IMG_0030.jpg"},
+         "目标文件已存在 (IMG_0030.jpg)",
+         "目标文件已存在 (IMG_0030.jpg)"},
+        {"NotTheRunsFile",
+         {RenameError::NotTheRunsFile, {}},
+         "不是这次更名的文件",
+         "不是这次更名的文件"},
         {"NotFound", {RenameError::NotFound, {}}, "文件不存在", "不存在"},
         {"PermissionDenied", {RenameError::PermissionDenied, {}}, "没有权限", "没有权限"},
         {"NameTooLong", {RenameError::NameTooLong, {}}, "文件名太长", "路径太长"},

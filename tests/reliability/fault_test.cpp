@@ -404,15 +404,13 @@ const std::vector<FaultCase> kCases = {
      {},
      kOtherUntouched,
      kAllRenamed},
+    // A file system whose names are shorter than the run checks for.
     {"NameTooLong",
-     [](World&, Tamper&, Bar&) {},
+     [](World&, Tamper& t, Bar&) { t.renameat2_error = ENAMETOOLONG; },
      {{"a.txt", RenameError::NameTooLong},
       {"b.txt", RenameError::NameTooLong},
       {"c.txt", RenameError::NameTooLong}},
-     {{"a.txt", "file:alpha"}, {"b.txt", "file:bravo"}, {"c.txt", "file:charlie"}},
-     {},
-     std::string(10, 'L'),
-     "250"},
+     {{"a.txt", "file:alpha"}, {"b.txt", "file:bravo"}, {"c.txt", "file:charlie"}}},
 };
 
 class FaultDuringRun : public ::testing::TestWithParam<FaultCase> {};

@@ -294,8 +294,8 @@ RunReport RunCase(const Case& c) {
   for (const auto& [name, content] : before) names.insert(name);
   const model::Prediction predicted = model::PredictRun(names, selected, c.settings);
   static const char* const kKinds[] = {
-      "bad number", "width refused", "identifier refused", "hidden name refused", "names repeat",
-      "conflict",   "done"};
+      "bad number",    "width refused", "identifier refused", "hidden name refused",
+      "name too long", "names repeat",  "conflict",           "done"};
   std::string kind = kKinds[static_cast<int>(predicted.kind)];
   if (predicted.kind == model::Kind::Done && !predicted.failures.empty()) kind += " with failures";
 
@@ -351,6 +351,7 @@ RunReport RunCase(const Case& c) {
       {model::Kind::WidthRefused, RunStatus::WidthRefused},
       {model::Kind::IdentifierRefused, RunStatus::IdentifierRefused},
       {model::Kind::HiddenNameRefused, RunStatus::HiddenNameRefused},
+      {model::Kind::NameTooLongRefused, RunStatus::NameTooLongRefused},
       {model::Kind::NamesRepeat, RunStatus::NamesRepeat},
       {model::Kind::Conflict, RunStatus::Conflict},
       {model::Kind::Done, RunStatus::Done}};
@@ -369,6 +370,9 @@ RunReport RunCase(const Case& c) {
       break;
     case RunStatus::HiddenNameRefused:
       if (outcome->message != engine::kHiddenNameRefusedMessage) why << "hidden name message\n";
+      break;
+    case RunStatus::NameTooLongRefused:
+      if (outcome->message != engine::kNameTooLongRefusedMessage) why << "too long message\n";
       break;
     case RunStatus::NamesRepeat:
       if (outcome->message != engine::kRepeatedNamesMessage) why << "repeated names message\n";

@@ -164,6 +164,13 @@ Prediction PredictRun(const std::set<std::string>& entries,
       return p;
     }
   }
+  // A name longer than the system takes would fail for every file.
+  for (std::size_t i = 0; i < selected.size(); ++i) {
+    if (new_name(i).size() > kNameMax) {
+      p.kind = Kind::NameTooLongRefused;
+      return p;
+    }
+  }
   // Two files given one name (letter case aside) would leave the run half done.
   std::set<std::string> new_names;
   for (std::size_t i = 0; i < selected.size(); ++i) {

@@ -43,6 +43,7 @@ enum class Kind {
   WidthRefused,
   IdentifierRefused,
   HiddenNameRefused,
+  NameTooLongRefused,
   NamesRepeat,
   Conflict,
   Done

@@ -295,11 +295,26 @@ TEST_F(Undo, CommandLineExitStatuses) {
   EXPECT_NE(result.output.find("已改回 3 个文件"), std::string::npos) << result.output;
 
   RunOnFolder();
+  // Damaged inside its plan: told, and nothing done.
   std::string journal = JournalFiles().back();
-  fs::resize_file(journal, fs::file_size(journal) - 20);
+  std::string bytes = Read(journal);
+  const std::string intact = bytes;
+  bytes[bytes.size() / 2] ^= 0x20;
+  std::ofstream(journal, std::ios::binary | std::ios::trunc) << bytes;
   result = Kestrova("--undo " + folder);
   EXPECT_EQ(result.status, 2) << result.output;
   EXPECT_NE(result.output.find("无法使用"), std::string::npos) << result.output;
+
+  // A plan that stops before its end was cut while it was written, before
+  // any rename: it is named once and passed over, and the run before it (the
+  // first run, which gave back two of its three files) is reached.
+  std::ofstream(journal, std::ios::binary | std::ios::trunc) << intact;
+  const std::size_t end_and_finished = 17 + 18;  // the plan's end record, the finished mark
+  fs::resize_file(journal, fs::file_size(journal) - end_and_finished);
+  result = Kestrova("--undo " + folder);
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_NE(result.output.find("截断"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("已改回 3 个文件"), std::string::npos) << result.output;
 }
 
 // The program killed by SIGKILL in the middle of a run of 100,000 files,

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/journal.h"
+#include "support/journal_bytes.h"
 #include "support/row_name.h"
 #include "undo_fixture.h"
 
@@ -27,13 +28,11 @@ class UndoTrust : public Undo {
     header.folder = folder_path.empty() ? folder_.string() : folder_path;
     struct stat st {};
     EXPECT_EQ(stat(folder_.c_str(), &st), 0);
-    header.folder_device = st.st_dev;
-    header.folder_inode = st.st_ino;
+    header.folder_id = {st.st_dev, st.st_ino};
     header.time_ns = time_ns != 0 ? time_ns : NextTime();
     header.pid = 1;
-    engine::GivenPlan plan(std::move(renames));
-    std::string bytes;
-    engine::EncodePlan(bytes, header, plan);
+    // As an earlier build wrote it: names alone, with no file's identity.
+    std::string bytes = kestrova::testing::EncodedPlanOfEarlierBuild(header, renames);
     bytes += engine::EncodeFinished(0, true);
     fs::create_directories(state_ / "kestrova");
     fs::permissions(state_ / "kestrova", fs::perms::owner_all);
@@ -135,7 +134,8 @@ TEST_F(UndoTrust, AnUndoWhileTheRunGoesOnIsRefused) {
   AddFiles(2);
   const auto listed = platform::ListedFolder::Open(folder_.string());
   const auto journal = platform::MakeRunJournal(listed);
-  engine::GivenPlan plan({{"photo 0.txt", "A-0000000.txt"}, {"photo 1.txt", "A-0000001.txt"}});
+  kestrova::testing::GivenPlan plan(
+      {{"photo 0.txt", "A-0000000.txt"}, {"photo 1.txt", "A-0000001.txt"}});
   ASSERT_EQ(journal->Begin(plan), std::nullopt);
   const Files before = Snapshot(folder_);
 

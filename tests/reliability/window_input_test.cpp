@@ -88,8 +88,12 @@ const std::vector<BadInput> kExtensionInputs = {
 };
 
 const std::vector<BadInput> kRunInputs = {
-    {"IdentifierVeryLong", "Edit3", Repeated('i', 100000),
-     QStringLiteral("有 3 个文件未能更名 !\na.txt → "), QStringLiteral("文件名太长"), kUntouched},
+    {"IdentifierVeryLong",
+     "Edit3",
+     Repeated('i', 100000),
+     QStringLiteral("新文件名太长 ! 不能更名 ! 请缩短文件名标识符 ！"),
+     {},
+     kUntouched},
     {"IdentifierSlash", "Edit3", QStringLiteral("/"), kSlashRefused, {}, kUntouched},
     {"IdentifierParent", "Edit3", QStringLiteral("../"), kSlashRefused, {}, kUntouched},
     {"IdentifierRoot", "Edit3", QStringLiteral("/tmp/"), kSlashRefused, {}, kUntouched},

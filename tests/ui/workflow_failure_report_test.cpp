@@ -18,24 +18,18 @@ struct FailureRow {
   QStringList report{};                                      // the dialog's lines
 };
 
-std::string Zeros(int count) {
-  return std::string(static_cast<std::size_t>(count), '0');
-}
-
-// 22 files whose 263-byte new names no file system takes: only the first 20
-// failures are listed.
-FailureRow ManyTooLong() {
-  FailureRow row{.name = "more_than_twenty_failures", .width = "255"};
+// 22 files removed after they were listed: only the first 20 failures are listed.
+FailureRow ManyGone() {
+  FailureRow row{.name = "more_than_twenty_failures"};
   row.report << "有 22 个文件未能更名 !";
   for (int i = 0; i < 22; ++i) {
     const std::string old_name = QStringLiteral("f%1.txt").arg(i, 2, 10, QChar('0')).toStdString();
     row.files.push_back(old_name);
-    row.after.emplace_back(old_name, old_name);
+    row.removed_before_run.push_back(old_name);
     if (i < 20) {
-      const std::string number = QString::number(i).toStdString();
-      row.report << QString::fromStdString(old_name + " → aaa-" +
-                                           Zeros(255 - static_cast<int>(number.size())) + number +
-                                           ".txt：文件名太长");
+      row.report << QString::fromStdString(
+          old_name + " → aaa-" + QStringLiteral("%1").arg(i, 3, 10, QChar('0')).toStdString() +
+          ".txt：文件不存在");
     }
   }
   row.report << "……";
@@ -52,14 +46,7 @@ const FailureRow kFailures[] = {
      .removed_before_run = {"b.txt"},
      .after = {{"aaa-000.txt", "a.txt"}, {"aaa-002.txt", "c.txt"}},
      .report = {"有 1 个文件未能更名 !", "b.txt → aaa-001.txt：文件不存在"}},
-    {.name = "width_255_names_too_long",
-     .files = {"a.txt", "b.txt"},
-     .width = "255",
-     .after = {{"a.txt", "a.txt"}, {"b.txt", "b.txt"}},
-     .report = {"有 2 个文件未能更名 !",
-                QString::fromStdString("a.txt → aaa-" + Zeros(255) + ".txt：文件名太长"),
-                QString::fromStdString("b.txt → aaa-" + Zeros(254) + "1.txt：文件名太长")}},
-    ManyTooLong(),
+    ManyGone(),
 };
 
 class FailureReportTest : public WorkflowTest, public ::testing::WithParamInterface<FailureRow> {};

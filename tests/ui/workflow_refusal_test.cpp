@@ -63,6 +63,16 @@ const StopRow kStops[] = {
      .message = kHiddenRefusedText,
      .bar = {2, 2},
      .chosen = {"a.txt"}},
+    // The widest width gives names no file system takes: refused before any
+    // rename, rather than each tried and failed.
+    {.name = "width_255_names_too_long",
+     .files = {"a.txt", "b.txt"},
+     .identifier = "aaa-",
+     .width = "255",
+     .message = QString::fromUtf8(engine::kNameTooLongRefusedMessage.data(),
+                                  engine::kNameTooLongRefusedMessage.size()),
+     .bar = {4, 4},
+     .chosen = {"a.txt", "b.txt"}},
     {.name = "width_256",
      .files = {"a.txt", "b.txt"},
      .width = "256",

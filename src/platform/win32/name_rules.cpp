@@ -20,7 +20,8 @@ engine::NameRules FileNameRules() {
               "文件名标识符中不能含有 “<”、“>”、“:”、“\"”、“/”、“\\”、“|”、“?”、"
               "“*”、控制字符或空字符 ! 不能更名 ! 请更改文件名标识符 ！",
           .refuses_trailing_dot_or_space = true,
-          .refuses_device_names = true};
+          .refuses_device_names = true,
+          .counts_utf16_units = true};
 }
 
 }  // namespace kestrova::platform

@@ -24,6 +24,7 @@
 #include "platform/paths.h"
 #include "platform/renamer.h"
 #include "platform/win32/wide.h"
+#include "support/journal_bytes.h"
 #include "support/stopping_renamer.h"
 #include "support/temp_folder.h"
 
@@ -131,14 +132,14 @@ class Win32Journal : public ::testing::Test {
   // The newest journal as if a process that has ended had written it.
   void HandToADeadProcess() {
     const fs::path file = JournalFiles().back();
-    engine::JournalReading reading = engine::DecodeJournal(ReadBytes(file));
+    const std::string journal = ReadBytes(file);
+    engine::JournalReading reading = engine::DecodeJournal(journal);
     ASSERT_TRUE(reading.ok()) << reading.problem;
     engine::JournalRun header = reading.run;
     header.time_ns = NowNs();
     header.pid = DeadProcessId();
-    std::string bytes;
-    engine::GivenPlan plan(reading.run.renames);
-    engine::EncodePlan(bytes, header, plan);
+    std::string bytes =
+        kestrova::testing::EncodedPlan(header, kestrova::testing::RenamesOf(journal, reading));
     for (const std::uint64_t index : reading.run.failed) bytes += engine::EncodeFailed(index);
     WriteBytes(file, bytes);
   }
@@ -156,14 +157,15 @@ TEST_F(Win32Journal, KeepsChineseNamesExactlyAndUndoesACompleteRun) {
   ASSERT_EQ(JournalFiles().size(), 1u);
 
   // The file holds the folder and every old and new name, byte for byte.
-  const engine::JournalReading reading = engine::DecodeJournal(ReadBytes(JournalFiles()[0]));
+  const std::string journal = ReadBytes(JournalFiles()[0]);
+  const engine::JournalReading reading = engine::DecodeJournal(journal);
   ASSERT_TRUE(reading.ok()) << reading.problem;
   EXPECT_EQ(reading.run.folder, folder_.path());
   EXPECT_TRUE(reading.run.finished);
   EXPECT_TRUE(reading.run.complete);
   EXPECT_EQ(reading.run.pid, std::int64_t(GetCurrentProcessId()));
   std::vector<std::string> old_names, new_names;
-  for (const auto& rename : reading.run.renames) {
+  for (const auto& rename : kestrova::testing::RenamesOf(journal, reading)) {
     old_names.push_back(rename.old_name);
     new_names.push_back(rename.new_name);
   }
