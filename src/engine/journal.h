@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestrova::engine {
@@ -52,6 +53,10 @@ struct FileIdentity {
 };
 
 struct PlannedRename {
+  PlannedRename() = default;
+  PlannedRename(std::string old_name_, std::string new_name_, FileIdentity identity_ = {})
+      : old_name(std::move(old_name_)), new_name(std::move(new_name_)), identity(identity_) {}
+
   std::string old_name;
   std::string new_name;
   FileIdentity identity;  // the file before the run (Unknown in a version 1 journal)

@@ -395,5 +395,90 @@ TEST_F(UndoTrust, WritingThePlanKeepsTheWindowAlive) {
   EXPECT_GE(first_call, std::chrono::milliseconds(50));
 }
 
+// Only the run's own files get their old names back: a file made under a
+// new name since and a link put there are left where they are and told; a
+// file of the run changed in place since is still the run's.
+TEST_F(UndoTrust, OnlyTheRunsOwnFilesGetTheirNamesBack) {
+  AddFiles(4);
+  RunOnFolder();
+  fs::remove(folder_ / "A-0000001.txt");
+  std::ofstream(folder_ / "A-0000001.txt") << "another file";
+  fs::remove(folder_ / "A-0000002.txt");
+  fs::create_symlink("A-0000000.txt", folder_ / "A-0000002.txt");
+  std::ofstream(folder_ / "A-0000003.txt", std::ios::app) << ", edited in place";
+
+  const CommandResult result = Kestrova("--undo '" + folder_.string() + "'");
+  EXPECT_EQ(result.status, 1) << result.output;
+  EXPECT_NE(result.output.find("A-0000001.txt → photo 1.txt：不是这次更名的文件"),
+            std::string::npos)
+      << result.output;
+  EXPECT_NE(result.output.find("A-0000002.txt → photo 2.txt：不是这次更名的文件"),
+            std::string::npos)
+      << result.output;
+  EXPECT_NE(result.output.find("已改回 2 个文件，2 个文件未能改回原名"), std::string::npos)
+      << result.output;
+  EXPECT_EQ(Read(folder_ / "photo 0.txt"), "photo 0.txt");
+  EXPECT_EQ(Read(folder_ / "photo 3.txt"), "photo 3.txt, edited in place");
+  EXPECT_EQ(Read(folder_ / "A-0000001.txt"), "another file");
+  EXPECT_TRUE(fs::is_symlink(folder_ / "A-0000002.txt"));
+}
+
+// A folder that holds the run's new names but none of its files (another
+// card at the same path) is refused whole, through both ways in.
+TEST_F(UndoTrust, AFolderWithNoneOfTheRunsFilesIsRefusedWhole) {
+  AddFiles(3);
+  RunOnFolder();
+  const Files renamed = Snapshot(folder_);
+  for (const auto& [name, content] : renamed) {
+    fs::remove(folder_ / name);
+    std::ofstream(folder_ / name) << "another card's " << name;
+  }
+  const Files other = Snapshot(folder_);
+  const UndoOffer offer = platform::FindLastRun(folder_.string());
+  EXPECT_EQ(offer.state, UndoOffer::State::Problem);
+  EXPECT_NE(offer.problem.find("这不是那次更名的文件夹"), std::string::npos) << offer.problem;
+  const CommandResult result = Kestrova("--undo '" + folder_.string() + "'");
+  EXPECT_EQ(result.status, 2) << result.output;
+  EXPECT_NE(result.output.find("这不是那次更名的文件夹"), std::string::npos) << result.output;
+  EXPECT_EQ(Snapshot(folder_), other);
+}
+
+// Files that do not read as journals are never the reason a run is pruned,
+// nor pruned themselves.
+TEST_F(UndoTrust, JunkInTheJournalFolderPushesNoRunOut) {
+  fs::create_directories(state_ / "kestrova");
+  fs::permissions(state_ / "kestrova", fs::perms::owner_all);
+  for (int i = 10; i < 30; ++i)
+    std::ofstream(state_ / "kestrova" / ("run-x" + std::to_string(i) + ".journal")) << "junk";
+  AddFiles(2);
+  RunOnFolder();
+  EXPECT_EQ(JournalFiles().size(), 21u);
+  const UndoOffer offer = platform::FindLastRun(folder_.string());
+  ASSERT_EQ(offer.state, UndoOffer::State::Ready) << offer.problem;
+  EXPECT_EQ(platform::CarryOutUndo(offer).renamed_back, 2u);
+}
+
+// A journal whose size is a lie (a hole of 20 GiB after a sound plan) is
+// read by its records, in the memory they take: told as damaged, never an
+// abort for want of memory, at every start.
+TEST_F(UndoTrust, AJournalsSizeIsNeverBelieved) {
+  AddFiles(3);
+  RunOnFolder();
+  const std::string journal = JournalFiles().back();
+  fs::resize_file(journal, std::uintmax_t{20} << 30);
+  const std::string command = "ulimit -v 3000000 && env -u DISPLAY -u WAYLAND_DISPLAY '" +
+                              std::string(KESTROVA_PROGRAM) + "' --undo '" + folder_.string() +
+                              "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string output;
+  char buffer[4096];
+  while (const std::size_t got = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
+  const int status = pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_EQ(WEXITSTATUS(status), 2) << output;
+  EXPECT_NE(output.find("文件比记录长"), std::string::npos) << output;
+  EXPECT_TRUE(fs::exists(folder_ / "A-0000000.txt"));
+}
+
 }  // namespace
 }  // namespace kestrova
