@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
          ratio <= 1.15);
     if (count >= 1000000)
       Show("kestrova --undo peak memory (maxrss), tmpfs " + size,
-           static_cast<double>(peak_kb) / 1024.0, "MB", "<= 200 MB", peak_kb <= 200 * 1024);
+           static_cast<double>(peak_kb) / 1024.0, "MB", "<= 64 MB", peak_kb <= 64 * 1024);
     fs::remove_all(folder);
     fs::remove_all(folder + "-state");
   }
