@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "UndoPrompt.h"
-#include "engine/ascii.h"
 #include "engine/rename_run.h"
 #include "engine/selection.h"
+#include "engine/visible_text.h"
 #include "platform/errno_reason.h"
 #include "platform/listing.h"
 #include "platform/name_text.h"

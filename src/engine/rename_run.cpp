@@ -6,6 +6,7 @@
 #include "engine/ascii.h"
 #include "engine/integer_text.h"
 #include "engine/naming.h"
+#include "engine/visible_text.h"
 
 namespace kestrova::engine {
 namespace {
@@ -195,9 +196,9 @@ std::string FailureReport(std::span<const FailedRename> failures) {
        failures.first(std::min(failures.size(), kMaxReportedFailures))) {
     // A name's own line break or escape sequence would make a line of its own.
     report.append("\n")
-        .append(EscapeControlCharacters(failure.old_name))
+        .append(VisibleText(failure.old_name))
         .append(" → ")
-        .append(EscapeControlCharacters(failure.new_name))
+        .append(VisibleText(failure.new_name))
         .append("：")
         .append(ReasonText(failure.result));
   }

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/ascii.h"
 #include "engine/rename_run.h"
 #include "engine/undo.h"
+#include "engine/visible_text.h"
 #include "platform/interval_pacer.h"
 #include "platform/journal.h"
 

@@ -59,6 +59,12 @@ const FailureRow kFailures[] = {
      .report = {"有 2 个文件未能更名 !",
                 QString::fromStdString("a.txt → aaa-" + Zeros(255) + ".txt：文件名太长"),
                 QString::fromStdString("b.txt → aaa-" + Zeros(254) + "1.txt：文件名太长")}},
+    // Zero-width and bidirectional characters are written out, never shown raw.
+    {.name = "invisible_characters_written_out",
+     .files = {"a.txt", "b\u200b\u202e.txt", "c.txt"},
+     .removed_before_run = {"b\u200b\u202e.txt"},
+     .after = {{"aaa-000.txt", "a.txt"}, {"aaa-002.txt", "c.txt"}},
+     .report = {"有 1 个文件未能更名 !", "b\\u200b\\u202e.txt → aaa-001.txt：文件不存在"}},
     ManyTooLong(),
 };
 
