@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <vector>
 
@@ -70,7 +69,7 @@ std::string CannotOpen(const std::string& path, const std::string& reason,
 
 std::string CannotOpen(const std::string& path, int error) {
   return CannotOpen(path, engine::PathReasonText(platform::ResultFromErrno(error)),
-                    std::strerror(error));
+                    platform::EnglishErrnoText(error));
 }
 
 // Fills out.start from a FOLDER or FILE argument, or out.error with why not.
