@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Kestrova need.
+# Installs the Debian packages that building, running and testing Kestrova need,
+# and generates the users' locale, zh_CN.UTF-8, which the tests run in.
 # Does nothing when all of them are present; uses sudo when not run as root.
 #   scripts/setup.sh          build, run and test
 #   scripts/setup.sh bench    the above and what the benchmarks need
@@ -25,10 +26,12 @@ packages=(
   # FAT and exFAT volumes, as camera cards and USB sticks are, through
   # Debian's FUSE drivers and the kernel's
   dosfstools exfatprogs fusefat exfat-fuse
+  # the users' locale, in which the C library's messages are Chinese
+  locales
 )
 for extra in "$@"; do
   case "$extra" in
-    bench) packages+=(libbenchmark-dev locales coreutils libxtst-dev e2fsprogs) ;;
+    bench) packages+=(libbenchmark-dev coreutils libxtst-dev e2fsprogs) ;;
     fuzz) packages+=(clang libclang-rt-dev) ;;
     display) packages+=(xauth) ;;
     # mingw-w64 with the posix thread model (Qt needs std::thread), Wine for
@@ -47,31 +50,50 @@ for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
-if ((${#missing[@]} == 0)); then
-  exit 0
-fi
-
-echo "setup.sh: installing ${missing[*]}"
 sudo=()
 if [[ $(id -u) -ne 0 ]]; then
   sudo=(sudo)
 fi
-export DEBIAN_FRONTEND=noninteractive
-# An updater may hold the package manager for minutes: wait for it (up to a
-# quarter of an hour) rather than fail at once. The option makes apt-get wait
-# for dpkg's lock, but apt-get update fails at once on the package lists' lock,
-# so an update refused while another process holds that lock is tried again.
-lock_timeout=900
-apt_get() { "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=$lock_timeout "$@"; }
-lists_lock_held() {
-  # grep reads the whole list (no -q), so lslocks never dies of a closed pipe.
-  "${sudo[@]}" lslocks --noheadings --output PATH | grep -xF /var/lib/apt/lists/lock >/dev/null
+
+install_missing() {
+  echo "setup.sh: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  # An updater may hold the package manager for minutes: wait for it (up to a
+  # quarter of an hour) rather than fail at once. The option makes apt-get wait
+  # for dpkg's lock, but apt-get update fails at once on the package lists' lock,
+  # so an update refused while another process holds that lock is tried again.
+  local lock_timeout=900
+  apt_get() { "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=$lock_timeout "$@"; }
+  lists_lock_held() {
+    # grep reads the whole list (no -q), so lslocks never dies of a closed pipe.
+    "${sudo[@]}" lslocks --noheadings --output PATH | grep -xF /var/lib/apt/lists/lock >/dev/null
+  }
+  until apt_get update -qq; do
+    if ((SECONDS >= lock_timeout)) || ! lists_lock_held; then
+      exit 1
+    fi
+    echo "setup.sh: another program is updating the package lists; waiting" >&2
+    sleep 5
+  done
+  apt_get install -y -qq --no-install-recommends "${missing[@]}"
 }
-until apt_get update -qq; do
-  if ((SECONDS >= lock_timeout)) || ! lists_lock_held; then
-    exit 1
+
+# Enabled in /etc/locale.gen, as Debian keeps its locales, so that a later
+# locale-gen keeps it too; only the missing locale is generated.
+generate_locale() {
+  # grep reads the whole list (no -q), so locale never dies of a closed pipe.
+  locale -a 2>/dev/null | grep -ix 'zh_CN\.utf-\?8' >/dev/null && return 0
+  echo "setup.sh: generating the zh_CN.UTF-8 locale"
+  local entry='zh_CN.UTF-8 UTF-8'
+  if grep -qx "# *$entry" /etc/locale.gen 2>/dev/null; then
+    "${sudo[@]}" sed -i "s/^# *$entry\$/$entry/" /etc/locale.gen
+  elif ! grep -qx "$entry" /etc/locale.gen 2>/dev/null; then
+    echo "$entry" | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
   fi
-  echo "setup.sh: another program is updating the package lists; waiting" >&2
-  sleep 5
-done
-apt_get install -y -qq --no-install-recommends "${missing[@]}"
+  "${sudo[@]}" locale-gen --keep-existing >/dev/null
+}
+
+if ((${#missing[@]} > 0)); then
+  install_missing
+fi
+generate_locale

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "engine/ascii.h"
 #include "engine/undo.h"
+#include "engine/visible_text.h"
 #include "platform/journal.h"
 #include "platform/name_text.h"
 #include "widgets/BusyWindow.h"
@@ -84,11 +84,6 @@ void Undo(const UndoOffer& offer, QWidget* window = nullptr) {
   if (!result.problem.empty()) ShowErrorDialog(NameToText(result.problem));
 }
 
-// A name or message as a terminal may show it: no control character acts.
-std::string ForTerminal(const std::string& text) {
-  return engine::EscapeControlCharacters(text);
-}
-
 // Lines of a message one by one, each as a terminal may show it: the lines
 // are the message's own, and no name inside one can start another.
 void PrintLines(std::FILE* out, const std::string& prefix, const std::string& text) {
@@ -96,7 +91,7 @@ void PrintLines(std::FILE* out, const std::string& prefix, const std::string& te
   for (;;) {
     const std::size_t end = text.find('\n', start);
     std::fprintf(out, "%s%s\n", prefix.c_str(),
-                 ForTerminal(text.substr(start, end - start)).c_str());
+                 engine::VisibleText(text.substr(start, end - start)).c_str());
     if (end == std::string::npos) return;
     start = end + 1;
   }
@@ -145,7 +140,7 @@ void OfferUndoOfCutShortRun() {
   const QString question = QStringLiteral(
                                "上次在 “%1” 中的更名被中断，已有 %2 个文件改了名。\n"
                                "撤销这次更名吗？（否：保留新文件名）")
-                               .arg(NameToText(offer.run.folder))
+                               .arg(NameToText(engine::VisibleText(offer.run.folder)))
                                .arg(offer.plan.renames_back);
   if (AskYesNo(question)) {
     Undo(offer);
@@ -161,7 +156,7 @@ int UndoFromCommandLine(const std::string& folder) {
     PrintLines(stderr, "kestrova: ", passed_over);
   if (offer.state == UndoOffer::State::Nothing) {
     std::fprintf(stderr, "kestrova: “%s” 中没有可撤销的更名 (nothing to undo)\n",
-                 ForTerminal(folder).c_str());
+                 engine::VisibleText(folder).c_str());
     return 2;
   }
   if (offer.state == UndoOffer::State::Problem) {
@@ -170,9 +165,9 @@ int UndoFromCommandLine(const std::string& folder) {
   }
   const platform::UndoResult result = platform::CarryOutUndo(offer);
   for (const engine::FailedRename& failure : result.failures) {
-    std::printf("%s → %s：%s\n", ForTerminal(failure.old_name).c_str(),
-                ForTerminal(failure.new_name).c_str(),
-                ForTerminal(engine::ReasonText(failure.result)).c_str());
+    std::printf("%s → %s：%s\n", engine::VisibleText(failure.old_name).c_str(),
+                engine::VisibleText(failure.new_name).c_str(),
+                engine::VisibleText(engine::ReasonText(failure.result)).c_str());
   }
   std::printf("%s\n", engine::UndoSummary(result.renamed_back, result.failures.size()).c_str());
   if (!result.problem.empty()) PrintLines(stderr, "kestrova: ", result.problem);

@@ -6,14 +6,13 @@
 #include <QString>
 #include <QStringList>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <vector>
 
 #include "UndoPrompt.h"
-#include "engine/ascii.h"
 #include "engine/rename_run.h"
 #include "engine/selection.h"
+#include "engine/visible_text.h"
 #include "platform/errno_reason.h"
 #include "platform/listing.h"
 #include "platform/name_text.h"
@@ -70,7 +69,7 @@ std::string CannotOpen(const std::string& path, const std::string& reason,
 
 std::string CannotOpen(const std::string& path, int error) {
   return CannotOpen(path, engine::PathReasonText(platform::ResultFromErrno(error)),
-                    std::strerror(error));
+                    platform::EnglishErrnoText(error));
 }
 
 // Fills out.start from a FOLDER or FILE argument, or out.error with why not.

@@ -1,7 +1,6 @@
 #include "engine/ascii.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace kestrova::engine {
 namespace {
@@ -31,38 +30,6 @@ std::string AsciiLower(std::string_view text) {
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) { return UpperByte(x) == UpperByte(y); });
-}
-
-std::string EscapeControlCharacters(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    char escaped[8];
-    if (byte == '\n') {
-      out.append("\\n");
-    } else if (byte == '\t') {
-      out.append("\\t");
-    } else if (byte == '\r') {
-      out.append("\\r");
-    } else if (byte < 0x20 || byte == 0x7F) {
-      std::snprintf(escaped, sizeof escaped, "\\%03o", byte);
-      out.append(escaped);
-    } else if (byte == 0xC2 && i + 1 < text.size() &&
-               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-      // The C1 controls in UTF-8; a terminal takes U+009B as the start of a sequence.
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(text[++i]));
-      out.append(escaped);
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
-std::string Quoted(std::string_view text) {
-  return "“" + EscapeControlCharacters(text) + "”";
 }
 
 }  // namespace kestrova::engine

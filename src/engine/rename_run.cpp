@@ -6,6 +6,7 @@
 #include "engine/ascii.h"
 #include "engine/integer_text.h"
 #include "engine/naming.h"
+#include "engine/visible_text.h"
 
 namespace kestrova::engine {
 namespace {
@@ -169,7 +170,7 @@ std::string ReasonText(const RenameResult& result) {
       // On a medium that ignores letter case the name in the way may be
       // spelled otherwise than the one asked for.
       if (!result.system_message.empty())
-        return "目标文件已存在 (" + EscapeControlCharacters(result.system_message) + ")";
+        return "目标文件已存在 (" + VisibleText(result.system_message) + ")";
       return "目标文件已存在";
     case RenameError::NotTheRunsFile:
       return "不是这次更名的文件";
@@ -221,9 +222,9 @@ std::string FailureReport(std::span<const FailedRename> failures) {
        failures.first(std::min(failures.size(), kMaxReportedFailures))) {
     // A name's own line break or escape sequence would make a line of its own.
     report.append("\n")
-        .append(EscapeControlCharacters(failure.old_name))
+        .append(VisibleText(failure.old_name))
         .append(" → ")
-        .append(EscapeControlCharacters(failure.new_name))
+        .append(VisibleText(failure.new_name))
         .append("：")
         .append(ReasonText(failure.result));
   }

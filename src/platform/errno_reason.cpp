@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#ifndef _WIN32
+#include <locale.h>
+#endif
 
 namespace kestrova::platform {
 
@@ -47,6 +50,18 @@ engine::RenameResult ResultFromErrno(int error) {
 
 std::string ErrnoReason(int error) {
   return engine::ReasonText(ResultFromErrno(error));
+}
+
+std::string EnglishErrnoText(int error) {
+#ifdef _WIN32
+  // The C runtime's messages are English in every language of Windows.
+  return std::strerror(error);
+#else
+  // std::strerror speaks the locale the application set from the environment.
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+  if (c_locale == locale_t{}) return std::strerror(error);
+  return strerror_l(error, c_locale);
+#endif
 }
 
 }  // namespace kestrova::platform

@@ -13,5 +13,9 @@ engine::RenameResult ResultFromErrno(int error);
 // The Chinese reason for `error`; the system's own words only for causes
 // that have none.
 std::string ErrnoReason(int error);
+// The C library's own words for `error` in English, whatever the user's
+// locale: the bracketed text beside a Chinese reason, which says the same
+// for anyone who reads no Chinese or searches for it.
+std::string EnglishErrnoText(int error);
 
 }  // namespace kestrova::platform

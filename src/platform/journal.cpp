@@ -7,7 +7,7 @@
 #include <ctime>
 #include <optional>
 
-#include "engine/ascii.h"
+#include "engine/visible_text.h"
 #include "platform/journal_system.h"
 #include "platform/paths.h"
 #include "platform/renamer.h"

@@ -146,8 +146,8 @@ TEST(CommandLinePaths, ABadPathIsNamedWithItsReason) {
     EXPECT_EQ(run.err, "kestrova: 无法打开 “" + QByteArray::fromStdString(c.path) + "”：" +
                            QByteArray(c.reason) + "\n");
   }
-  // Bytes that are not UTF-8 after "--", in a name that begins with "-".
-  const QByteArray raw("-\xff.txt");
+  // Bytes that are not UTF-8 after "--", in a name that begins with "-": the
+  // name is the one given, its byte that is not UTF-8 written out.
   QProcess program;
   program.setWorkingDirectory(QString::fromStdString(folder.path()));
   // QProcess passes arguments as UTF-8; the raw name goes through a shell.
@@ -160,7 +160,7 @@ TEST(CommandLinePaths, ABadPathIsNamedWithItsReason) {
   ASSERT_TRUE(program.waitForFinished(20000));
   EXPECT_EQ(program.exitCode(), 2);
   EXPECT_EQ(program.readAllStandardError(),
-            "kestrova: 无法打开 “" + raw + "”：不存在 (No such file or directory)\n");
+            "kestrova: 无法打开 “-\\xff.txt”：不存在 (No such file or directory)\n");
 
   const Finished two = RunWithoutDisplay({QString::fromStdString(folder.path()), "/tmp"});
   EXPECT_EQ(two.status, 2);

@@ -67,35 +67,5 @@ INSTANTIATE_TEST_SUITE_P(Pairs, EqualsIgnoringAsciiCaseTest,
                          }),
                          RowName());
 
-struct EscapeCase {
-  const char* name;
-  std::string text;
-  std::string shown;
-};
-
-class EscapeControlCharactersTest : public ::testing::TestWithParam<EscapeCase> {};
-
-// A name printed to a terminal can neither move the cursor nor start a line.
-TEST_P(EscapeControlCharactersTest, WritesControlCharactersOut) {
-  EXPECT_EQ(EscapeControlCharacters(GetParam().text), GetParam().shown);
-  EXPECT_EQ(Quoted(GetParam().text), "“" + GetParam().shown + "”");
-}
-
-INSTANTIATE_TEST_SUITE_P(Names, EscapeControlCharactersTest,
-                         ::testing::ValuesIn(std::vector<EscapeCase>{
-                             {"PlainAndChineseStay", "照片 a.txt", "照片 a.txt"},
-                             {"LineBreakTabReturn", "a\nb\tc\rd", "a\\nb\\tc\\rd"},
-                             {"EscapeSequence", "\x1b[2J.txt", "\\033[2J.txt"},
-                             {"NulAndDelete", std::string("a\0b\x7f", 4), "a\\000b\\177"},
-                             {"C1ControlInUtf8",
-                              "a\xc2\x9b"
-                              "31m",
-                              "a\\u009b31m"},
-                             {"LatinLetterAfterC2Stays", "\xc2\xa9", "\xc2\xa9"},
-                             {"LoneC2AtTheEndStays", "a\xc2", "a\xc2"},
-                             {"InvalidUtf8Stays", "\xff\xfe", "\xff\xfe"},
-                         }),
-                         RowName());
-
 }  // namespace
 }  // namespace kestrova::engine

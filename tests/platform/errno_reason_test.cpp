@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "support/row_name.h"
@@ -58,6 +60,28 @@ INSTANTIATE_TEST_SUITE_P(Renamer, ErrnoMappingTest,
                              {"EIO", EIO, RenameError::Other},
                          }),
                          RowName());
+
+// The bracketed text of the command line stays English when the user's
+// locale, the one this program is for, would have the C library speak Chinese.
+TEST(EnglishErrnoText, IsEnglishWhateverTheLocale) {
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  if (std::setlocale(LC_ALL, "zh_CN.UTF-8") == nullptr) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the C runtime's messages are English in every language";
+#else
+    FAIL() << "zh_CN.UTF-8 is not generated here (scripts/setup.sh generates it)";
+#endif
+  }
+  const std::string in_locale = std::strerror(ENOENT);
+  const std::string english = EnglishErrnoText(ENOENT);
+  const std::string denied = EnglishErrnoText(EACCES);
+  std::setlocale(LC_ALL, previous.c_str());
+#ifndef _WIN32
+  EXPECT_NE(in_locale, english) << "the locale in effect would have given English anyway";
+#endif
+  EXPECT_EQ(english, "No such file or directory");
+  EXPECT_EQ(denied, "Permission denied");
+}
 
 }  // namespace
 }  // namespace kestrova::platform

@@ -245,6 +245,25 @@ TEST_F(UndoTrust, NamesArePrintedWithControlCharactersEscaped) {
   EXPECT_EQ(result.output.find("\n已改回 99"), std::string::npos) << result.output;
 }
 
+// Zero-width and bidirectional characters, and bytes that are not UTF-8 (a
+// lone 0x9B starts a sequence on an 8-bit terminal), are written out too.
+TEST_F(UndoTrust, NamesArePrintedWithInvisibleCharactersEscaped) {
+  const std::string hidden = "IMG\u200b\u200d_1\u202egpj.txt";
+  const std::string raw =
+      "IMG\x9b"
+      "2J.txt";
+  for (const std::string& name : {hidden, raw}) std::ofstream(folder_ / name) << name;
+  ASSERT_EQ(RunOnFolder().status, engine::RunStatus::Done);
+  for (const std::string& name : {hidden, raw}) std::ofstream(folder_ / name) << "taken again";
+
+  const CommandResult result = Kestrova("--undo '" + folder_.string() + "'");
+  EXPECT_EQ(result.status, 1) << result.output;
+  for (const char* shown : {"IMG\\u200b\\u200d_1\\u202egpj.txt", "IMG\\x9b2J.txt"})
+    EXPECT_NE(result.output.find(shown), std::string::npos) << shown << "\n" << result.output;
+  for (const char* raw_text : {"\u200b", "\u200d", "\u202e", "IMG\x9b"})
+    EXPECT_EQ(result.output.find(raw_text), std::string::npos) << result.output;
+}
+
 TEST_F(UndoTrust, AFolderThatDoesNotExistIsSaidToBeMissing) {
   const CommandResult result = Kestrova("--undo '" + (*root_ / "nowhere") + "'");
   EXPECT_EQ(result.status, 2) << result.output;

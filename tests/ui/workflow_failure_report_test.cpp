@@ -46,6 +46,12 @@ const FailureRow kFailures[] = {
      .removed_before_run = {"b.txt"},
      .after = {{"aaa-000.txt", "a.txt"}, {"aaa-002.txt", "c.txt"}},
      .report = {"有 1 个文件未能更名 !", "b.txt → aaa-001.txt：文件不存在"}},
+    // Zero-width and bidirectional characters are written out, never shown raw.
+    {.name = "invisible_characters_written_out",
+     .files = {"a.txt", "b\u200b\u202e.txt", "c.txt"},
+     .removed_before_run = {"b\u200b\u202e.txt"},
+     .after = {{"aaa-000.txt", "a.txt"}, {"aaa-002.txt", "c.txt"}},
+     .report = {"有 1 个文件未能更名 !", "b\\u200b\\u202e.txt → aaa-001.txt：文件不存在"}},
     ManyGone(),
 };
 

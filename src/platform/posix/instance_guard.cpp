@@ -6,8 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <utility>
+
+#include "platform/errno_reason.h"
 
 namespace kestrova::platform {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 constexpr const char* kLockName = "Kestrova.lock";
 
 std::string Because(const std::string& what, int error) {
-  return what + ": " + std::strerror(error);
+  return what + ": " + EnglishErrnoText(error);
 }
 
 // Closes a descriptor unless it is handed on.

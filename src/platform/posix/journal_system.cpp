@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine/ascii.h"
+#include "engine/visible_text.h"
 #include "platform/errno_reason.h"
 #include "platform/posix/listed_folder_handle.h"
 #include "platform/posix/unique_fd.h"

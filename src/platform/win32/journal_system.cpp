@@ -9,7 +9,7 @@
 #include <limits>
 #include <string_view>
 
-#include "engine/ascii.h"
+#include "engine/visible_text.h"
 #include "platform/paths.h"
 #include "platform/renamer.h"
 #include "platform/win32/long_path.h"
