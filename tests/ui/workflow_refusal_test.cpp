@@ -231,6 +231,8 @@ const ConversionRow kConversions[] = {
     {"start_empty", "3", "", "", "Edit5", true},
     {"start_above_32_bits", "3", "2147483648", "2147483648", "CheckBox2"},
     {"width_read_before_start", "w", "s", "w", "Edit4", true},
+    // Both fail alike: the width is named, as it is read first.
+    {"same_text_in_both_boxes", "w", "w", "w", "Edit4", true},
 };
 
 class ConversionErrorTest : public WorkflowTest,
