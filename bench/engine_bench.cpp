@@ -17,6 +17,7 @@
 #include "engine/rename_run.h"
 #include "engine/selection.h"
 #include "platform/renamer.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -26,28 +27,6 @@ using kestrova::engine::RunStatus;
 
 constexpr std::size_t kFiles = 100'000;
 constexpr std::int32_t kWidth = 6;
-
-// A fresh folder on tmpfs, removed with everything in it.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    const char* base = std::getenv("KESTROVA_BENCH_DIR");
-    std::string templ = (fs::path(base != nullptr ? base : "/dev/shm") / "engine-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed: " + templ);
-    path_ = templ;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // The names the engine gives with this identifier: "<identifier>000000.txt", ...
 std::vector<std::string> NumberedNames(std::string_view identifier) {
@@ -92,7 +71,7 @@ double Seconds(Clock::duration d) {
 // same size and no file has to be made again. The order alternates so that
 // neither side always runs on the caches the other left.
 void BM_RenameRunAgainstPlainLoop(benchmark::State& state) {
-  ScratchFolder folder;
+  ScratchFolder folder("engine");
   const std::vector<std::string> a_names = NumberedNames("a-");
   const std::vector<std::string> b_names = NumberedNames("b-");
   const std::vector<std::string> a_paths = FullPaths(folder.path(), a_names);

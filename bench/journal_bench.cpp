@@ -18,6 +18,7 @@
 #include "numbered_names.h"
 #include "platform/journal.h"
 #include "platform/renamer.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -44,11 +45,11 @@ double Run(const std::string& folder, const std::vector<std::string>& from, cons
 void BM_RunWithJournalAgainstWithout(benchmark::State& state) {
   const char* files = std::getenv("KESTROVA_BENCH_FILES");
   const std::size_t count = files ? std::strtoul(files, nullptr, 10) : 1'000'000;
-  const char* base = std::getenv("KESTROVA_BENCH_DIR");
-  std::string templ = (fs::path(base ? base : "/dev/shm") / "journal-XXXXXX").string();
-  if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-  const std::string folder = templ;
-  setenv("XDG_STATE_HOME", (folder + "-state").c_str(), 1);
+  const ScratchFolder scratch("journal");
+  const std::string& folder = scratch.path();
+  // The runs' journals, kept out of the user's own.
+  const ScratchFolder journals("journal-state");
+  setenv("XDG_STATE_HOME", journals.path().c_str(), 1);
   const auto a = NumberedNames("A-", count);
   const auto b = NumberedNames("B-", count);
   for (const std::string& name : a)
@@ -67,8 +68,6 @@ void BM_RunWithJournalAgainstWithout(benchmark::State& state) {
   state.counters["without_s"] = without;
   state.counters["with_journal_s"] = with;
   state.counters["ratio"] = with / without;
-  fs::remove_all(folder);
-  fs::remove_all(folder + "-state");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "platform/collation.h"
 #include "platform/listing.h"
+#include "scratch_folder.h"
 #include "widgets/FileListBox.h"
 
 extern char** environ;
@@ -47,10 +48,6 @@ class Folder {
 
  private:
   Folder() {
-    const char* base = std::getenv("KESTROVA_BENCH_DIR");
-    std::string templ = (fs::path(base != nullptr ? base : "/dev/shm") / "listing-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed: " + templ);
-    path_ = templ;
     // Case, digits, spaces, punctuation and Chinese, in an order the disk does not keep.
     static const char* const kStems[] = {"IMG_", "photo-", "Report ", "报告", "notes_", "Zeta."};
     static const char* const kExtensions[] = {".jpg", ".TXT", ".txt", ".Doc", ".exe", ""};
@@ -62,12 +59,8 @@ class Folder {
       ::close(fd);
     }
   }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-
-  std::string path_;
+  ScratchFolder scratch_{"listing"};
+  const std::string& path_ = scratch_.path();
 };
 
 // `ls -1 folder > /dev/null`, with this process's environment (LANG, LOCPATH).

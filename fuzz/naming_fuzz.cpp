@@ -12,8 +12,7 @@
 #include "reference_model.h"
 
 using kestrova::engine::ComposeNewName;
-using kestrova::engine::NewPath;
-using kestrova::engine::OldPath;
+using kestrova::engine::NewFileNames;
 using kestrova::engine::PadNumber;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -51,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KESTROVA_FUZZ_CHECK(digits == sum_text.substr(sum_text.size() - digits.size()));
   }
 
-  KESTROVA_FUZZ_CHECK(OldPath(number, identifier) == number + "/" + identifier);
-  KESTROVA_FUZZ_CHECK(NewPath(number, base, extension) == number + "/" + base + "." + extension);
+  // The run's composer: the same name, the "." there whatever the extension.
+  KESTROVA_FUZZ_CHECK(NewFileNames(identifier, extension, start, width, in_front).Of(index) ==
+                      base + "." + extension);
   return 0;
 }

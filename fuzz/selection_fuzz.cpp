@@ -56,7 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> chosen;
   for (const std::uint32_t index : choice.chosen) chosen.push_back(names.at(index));
   KESTROVA_FUZZ_CHECK(chosen == expected);
-  KESTROVA_FUZZ_CHECK(engine::SelectByExtension(names, settled) == expected);
   KESTROVA_FUZZ_CHECK(choice.label == "该工作目录中含（*." + kestrova::model::Lower(settled) +
                                           "）文件：" + std::to_string(expected.size()) + " 个");
   const bool may_start = !expected.empty() && !settled.empty();

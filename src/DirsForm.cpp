@@ -6,12 +6,8 @@
 #include <QFile>
 #include <QFont>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QToolTip>
 #include <filesystem>
-#include <string_view>
 #include <system_error>
 
 #include "UndoPrompt.h"
@@ -24,9 +20,12 @@
 #include "platform/renamer.h"
 #include "ui_DirsForm.h"
 #include "widgets/AlignLayout.h"
+#include "widgets/BottomAnchor.h"
 #include "widgets/BusyWindow.h"
 #include "widgets/ErrorDisplay.h"
+#include "widgets/ReleaseClick.h"
 #include "widgets/SongFont.h"
+#include "widgets/WindowKeys.h"
 
 TForm1* Form1 = nullptr;
 
@@ -36,10 +35,9 @@ namespace engine = kestrova::engine;
 namespace widgets = kestrova::widgets;
 using widgets::Guarded;
 
-// The heights the folder tree and the file list keep at the bottom of their
-// columns, whatever the window's height.
-constexpr int kTreeHeight = 228;
-constexpr int kFileListHeight = 229;
+// A title bar with the system menu and the close button only.
+constexpr Qt::WindowFlags kFrame = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
 
 // The one way between raw name bytes and the text a control shows.
 using kestrova::platform::NameToText;
@@ -52,23 +50,10 @@ std::string CurrentFolder() {
   return error ? std::string("/") : kestrova::platform::NameOfPath(folder);
 }
 
-bool HasShiftCtrlOrAlt(const QKeyEvent& event) {
-  return (event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) != 0;
-}
-
 // Moves the focus as the program does; an edit box then holds its whole text
 // selected, so typing replaces it (Tab does the same by itself).
 QWidget* BoxOrItsCheckBox(QLineEdit* box, QCheckBox* check_box) {
   return box->isEnabled() ? static_cast<QWidget*>(box) : check_box;
-}
-
-bool ParsesAsInteger(const std::string& text) {
-  try {
-    engine::ParseInteger(text);
-    return true;
-  } catch (const engine::ConversionError&) {
-    return false;
-  }
 }
 
 void GiveFocus(QWidget* control) {
@@ -78,138 +63,13 @@ void GiveFocus(QWidget* control) {
 
 }  // namespace
 
-// Esc anywhere in the window presses its cancel button, unless it closes a
-// popup. It is taken at the key press itself, before any control sees it: a
-// window shortcut is matched against the window's focus, which keeps pointing
-// into this window while a popup of its own (the volume list, a context menu)
-// is open, so on a real display one Esc would both close the popup and press
-// the button.
-class TForm1::CancelKeyFilter final : public QObject {
- public:
-  explicit CancelKeyFilter(TForm1& form) : form_(form) { qApp->installEventFilter(this); }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
-      return false;
-    const auto& key = static_cast<const QKeyEvent&>(*event);
-    if (key.key() != Qt::Key_Escape || HasShiftCtrlOrAlt(key)) return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    // Keys of a popup, a dialog or the help window go to widgets of those windows.
-    if (!widget || widget->window() != &form_ || QApplication::activePopupWidget()) return false;
-    if (event->type() == QEvent::ShortcutOverride) {
-      // Claimed, so that no shortcut of a control takes it first.
-      event->accept();
-      return true;
-    }
-    if (QToolTip::isVisible()) {
-      QToolTip::hideText();
-      return true;
-    }
-    form_.PressCancelButton();
-    return true;
-  }
-
- private:
-  TForm1& form_;
-};
-
-// Ctrl+Z in the window undoes the last run in the shown folder, unless the
-// focused edit box has typing of its own to undo. Taken at the key press, as
-// an edit box claims the key even when it has nothing to undo.
-class TForm1::UndoKeyFilter final : public QObject {
- public:
-  explicit UndoKeyFilter(TForm1& form) : form_(form) { qApp->installEventFilter(this); }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress) return false;
-    const auto& key = static_cast<const QKeyEvent&>(*event);
-    if (!key.matches(QKeySequence::Undo)) return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != &form_ || QApplication::activePopupWidget()) return false;
-    if (const auto* edit = qobject_cast<QLineEdit*>(widget);
-        edit && edit->isUndoAvailable() && !edit->isReadOnly())
-      return false;
-    form_.UndoLastRun();
-    return true;
-  }
-
- private:
-  TForm1& form_;
-};
-
-// The extension box's change handling reads and drives the window through this.
-// A click into the extension box lists the folder again, as the refresh
-// button does: the left button let go over the box.
-class TForm1::ExtensionBoxClick final : public QObject {
- public:
-  explicit ExtensionBoxClick(TForm1& form) : form_(form) {
-    form.ui->Edit2->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    QLineEdit* box = form_.ui->Edit2;
-    if (watched == box && event->type() == QEvent::MouseButtonRelease && box->isEnabled()) {
-      const auto& mouse = static_cast<const QMouseEvent&>(*event);
-      if (mouse.button() == Qt::LeftButton && box->rect().contains(mouse.position().toPoint()))
-        form_.btnBrowseClick();
-    }
-    return false;
-  }
-
- private:
-  TForm1& form_;
-};
-
-// The folder tree and the file list keep their heights at the bottom of their
-// columns and take the columns' widths.
-class TForm1::ColumnFit final : public QObject {
- public:
-  explicit ColumnFit(TForm1& form) : form_(form) {
-    for (QWidget* column : {form.ui->Panel2, form.ui->Panel4}) {
-      column->installEventFilter(this);
-      form.FitListToColumn(column);
-    }
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Resize) form_.FitListToColumn(static_cast<QWidget*>(watched));
-    return false;
-  }
-
- private:
-  TForm1& form_;
-};
-
-// No default button: Enter presses only the focused button, and only with no
-// Shift, Ctrl or Alt held.
-class TForm1::ButtonEnter final : public QObject {
- public:
-  explicit ButtonEnter(TForm1& form) {
-    for (QPushButton* button :
-         {form.ui->btnBrowse, form.ui->TestButton, form.ui->CreateButton, form.ui->SelectButton})
-      button->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress) return false;
-    const auto& key = static_cast<const QKeyEvent&>(*event);
-    const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
-    return enter && HasShiftCtrlOrAlt(key);
-  }
-};
-
 TForm1::TForm1(QWidget* parent, std::string opening_folder, std::string typed_extension)
-    : QWidget(parent),
+    : QWidget(parent, kFrame),
       ui(std::make_unique<Ui::TForm1>()),
       opening_folder_(std::move(opening_folder)),
       typed_extension_(std::move(typed_extension)) {
   ui->setupUi(this);
-  ApplyFontAndFrame();
+  ApplyFontAndIcon();
   ArrangePanels();
   ConnectHandlers();
   FormCreate();
@@ -233,33 +93,24 @@ std::vector<std::string> TForm1::selectedFiles() const {
   return chosen;
 }
 
-void TForm1::ApplyFontAndFrame() {
-  // A title bar with the system menu and the close button only.
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+void TForm1::ApplyFontAndIcon() {
   setFont(widgets::SongFont(12));
   const QString icon = QStringLiteral(":/res/kestrova.png");
   if (QFile::exists(icon)) setWindowIcon(QIcon(icon));
-  // The position is that of the frame; uic sets only the inner size.
-  move(260, 150);
+  // Labels fit their text, in the window's font.
   for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5})
     label->adjustSize();
 }
 
 void TForm1::ArrangePanels() {
-  // The window may be made smaller than its content, which then scrolls.
-  ui->FormLayout->setSizeConstraint(QLayout::SetNoConstraint);
-  auto* layout = new widgets::AlignLayout(ui->ClientArea);
-  layout->addAligned(ui->Panel1, widgets::Align::Top, 32);
-  layout->addAligned(ui->Panel3, widgets::Align::Bottom, 32);
-  layout->addAligned(ui->Panel2, widgets::Align::Left, 160);
-  layout->addAligned(ui->Splitter1, widgets::Align::Left, 2);
-  layout->addAligned(ui->Panel4, widgets::Align::Left, 180);
-  layout->addAligned(ui->Splitter2, widgets::Align::Left, 2);
-  layout->addAligned(ui->Panel5, widgets::Align::Client, 0);
+  // The folder tree and the file list stay at the bottom of their columns,
+  // which the panels' layout then sizes; each splitter sizes the column on its
+  // left against the client.
+  new widgets::BottomAnchor(ui->DirectoryListBox1);
+  new widgets::BottomAnchor(ui->FileListBox1);
+  auto* layout = widgets::AlignLayout::arrangeChildren(ui->ClientArea);
   ui->Splitter1->attach(layout, ui->Panel2, ui->Panel5);
   ui->Splitter2->attach(layout, ui->Panel4, ui->Panel5);
-  filters_.push_back(std::make_unique<ColumnFit>(*this));
 }
 
 void TForm1::ConnectHandlers() {
@@ -280,11 +131,11 @@ void TForm1::ConnectHandlers() {
   connect(ui->SelectButton, &QPushButton::clicked, this, &TForm1::SelectButtonClick);
 
   // A click into the extension box lists the folder again, as the refresh button does.
-  filters_.push_back(std::make_unique<ExtensionBoxClick>(*this));
-
-  filters_.push_back(std::make_unique<CancelKeyFilter>(*this));
-  filters_.push_back(std::make_unique<UndoKeyFilter>(*this));
-  filters_.push_back(std::make_unique<ButtonEnter>(*this));
+  connect(new widgets::ReleaseClick(ui->Edit2), &widgets::ReleaseClick::clicked, this,
+          &TForm1::btnBrowseClick);
+  auto* keys = new widgets::WindowKeys(this);
+  connect(keys, &widgets::WindowKeys::cancelPressed, this, &TForm1::PressCancelButton);
+  connect(keys, &widgets::WindowKeys::undoPressed, this, &TForm1::UndoLastRun);
 }
 
 void TForm1::FormCreate() {
@@ -372,7 +223,7 @@ void TForm1::TestButtonClick() {
       // The bar stays full and nothing was renamed; after the error display
       // the focus goes to the box whose text must change.
       widgets::ShowHandlerError(NameToText(error.message()));
-      GiveFocus(NumberBoxToFix(request));
+      GiveFocus(NumberBoxToFix(request, error));
       return;
     }
     if (outcome.status != engine::RunStatus::Done) {
@@ -477,17 +328,10 @@ QWidget* TForm1::ControlToChange(engine::RunStatus refusal) const {
   return ui->Edit3;
 }
 
-QWidget* TForm1::NumberBoxToFix(const engine::RunRequest& request) const {
-  // The width is parsed first, so when it parses the start text failed.
-  if (!ParsesAsInteger(request.width)) return BoxOrItsCheckBox(ui->Edit4, ui->CheckBox1);
+QWidget* TForm1::NumberBoxToFix(const engine::RunRequest& request,
+                                const engine::ConversionError& error) const {
+  // The width is parsed first: the start text can fail only after the width
+  // parsed, so it then differs from the width's.
+  if (error.text() == request.width) return BoxOrItsCheckBox(ui->Edit4, ui->CheckBox1);
   return BoxOrItsCheckBox(ui->Edit5, ui->CheckBox2);
-}
-
-void TForm1::FitListToColumn(QWidget* column) {
-  const bool tree = column == ui->Panel2;
-  QWidget* list = tree ? static_cast<QWidget*>(ui->DirectoryListBox1) : ui->FileListBox1;
-  const int height = tree ? kTreeHeight : kFileListHeight;
-  // Inside the panel's edge, at the bottom of the column, the column's width.
-  const int edge = ui->Panel2->frameWidth();
-  list->setGeometry(edge, column->height() - edge - height, column->width() - 2 * edge, height);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/integer_text.h"
 #include "engine/rename_run.h"
 #include "engine/selection.h"
 
@@ -54,25 +55,17 @@ class TForm1 : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  class CancelKeyFilter;
-  class ExtensionBoxClick;
-  class ColumnFit;
-  class ButtonEnter;
-  class UndoKeyFilter;
-
-  void ApplyFontAndFrame();
+  void ApplyFontAndIcon();
   void ArrangePanels();
   void ConnectHandlers();
   void PressCancelButton();
   // Where the focus goes after a refused run.
   QWidget* ControlToChange(kestrova::engine::RunStatus refusal) const;
-  QWidget* NumberBoxToFix(const kestrova::engine::RunRequest& request) const;
-  void FitListToColumn(QWidget* column);
+  // After a conversion error: the box whose text failed.
+  QWidget* NumberBoxToFix(const kestrova::engine::RunRequest& request,
+                          const kestrova::engine::ConversionError& error) const;
 
   std::unique_ptr<Ui::TForm1> ui;
-  // One event filter a job; declared after the controls, so they go first and
-  // never see a control of a window half gone.
-  std::vector<std::unique_ptr<QObject>> filters_;
   QPointer<QWidget> help_;
 
   // Indices into the file list's names of its last reading.

@@ -66,10 +66,6 @@ void AppendNewName(std::string& out, std::string_view identifier, std::size_t in
   if (!in_front) out.append(identifier);
 }
 
-std::size_t NewBaseLength(std::string_view identifier, std::int32_t width) {
-  return identifier.size() + static_cast<std::size_t>(std::max(width, 0));
-}
-
 namespace {
 
 // The texts of numbers cut to the width that hold only digits, read as the
@@ -145,7 +141,8 @@ NewFileNames::NewFileNames(std::string_view identifier, std::string_view extensi
     : number_at_(in_front ? identifier.size() : 0),
       width_(static_cast<std::size_t>(std::max(width, 0))),
       start_(start) {
-  AppendNewFileName(name_, ComposeNewName(identifier, 0, start, width, in_front), extension);
+  // The "." is there even when the old name had none.
+  name_.append(ComposeNewName(identifier, 0, start, width, in_front)).append(".").append(extension);
 }
 
 const std::string& NewFileNames::Of(std::size_t index) {
@@ -161,35 +158,6 @@ const std::string& NewFileNames::Of(std::size_t index) {
     std::memcpy(field + width_ - number.size(), number.data(), number.size());
   }
   return name_;
-}
-
-void AppendOldPath(std::string& out, std::string_view folder, std::string_view listed_name) {
-  out.append(folder).append("/").append(listed_name);
-}
-
-void AppendNewFileName(std::string& out, std::string_view new_base, std::string_view extension) {
-  out.append(new_base).append(".").append(extension);
-}
-
-void AppendNewPath(std::string& out, std::string_view folder, std::string_view new_base,
-                   std::string_view extension) {
-  out.append(folder).append("/");
-  AppendNewFileName(out, new_base, extension);
-}
-
-std::string OldPath(std::string_view folder, std::string_view listed_name) {
-  std::string path;
-  path.reserve(folder.size() + 1 + listed_name.size());
-  AppendOldPath(path, folder, listed_name);
-  return path;
-}
-
-std::string NewPath(std::string_view folder, std::string_view new_base,
-                    std::string_view extension) {
-  std::string path;
-  path.reserve(folder.size() + 1 + new_base.size() + 1 + extension.size());
-  AppendNewPath(path, folder, new_base, extension);
-  return path;
 }
 
 bool IsDeviceName(std::string_view name) {

@@ -21,10 +21,6 @@ void AppendPadded(std::string& out, std::string_view number_text, std::string_vi
 std::string ComposeNewName(std::string_view identifier, std::size_t index, std::int32_t start,
                            std::int32_t width, bool in_front);
 
-// The length of every new base name of a run: the number is padded or cut
-// to the width, so only the identifier and the width count.
-std::size_t NewBaseLength(std::string_view identifier, std::int32_t width);
-
 // Whether two of the files at indices 0 to count - 1 would get the same
 // number text: the numbers are cut to the width, so they repeat once they
 // outgrow it (and a width of 0 or less gives every file the empty text).
@@ -54,21 +50,6 @@ class NewFileNames {
   std::size_t width_;
   std::int32_t start_;
 };
-
-// folder + "/" + name, with the folder text exactly as it reads: at the root
-// that gives "//name", which POSIX accepts.
-std::string OldPath(std::string_view folder, std::string_view listed_name);
-// folder + "/" + new base + "." + extension; the "." is there even when the
-// old name had none.
-std::string NewPath(std::string_view folder, std::string_view new_base, std::string_view extension);
-
-// The same texts appended to `out`, for a caller that forms the paths of many
-// files in buffers it reuses.
-void AppendOldPath(std::string& out, std::string_view folder, std::string_view listed_name);
-void AppendNewPath(std::string& out, std::string_view folder, std::string_view new_base,
-                   std::string_view extension);
-// new base + "." + extension: the new name without the folder.
-void AppendNewFileName(std::string& out, std::string_view new_base, std::string_view extension);
 
 // Whether a file name names a device on Windows: CON, PRN, AUX, NUL, COM1 to
 // COM9 or LPT1 to LPT9 (and COM or LPT with a superscript 1, 2 or 3), ASCII case ignored, alone or

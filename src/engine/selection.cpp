@@ -72,17 +72,6 @@ void SelectByExtension(NameList listed, std::string_view text, Selection& chosen
   }
 }
 
-std::vector<std::string> SelectByExtension(std::span<const std::string> names,
-                                           std::string_view text) {
-  // Lower-casing both sides and upper-casing both sides fold the same pairs
-  // of bytes, so one folded comparison per name does.
-  std::vector<std::string> chosen;
-  for (const std::string& name : names) {
-    if (EqualsIgnoringAsciiCase(ExtensionPart(name), text)) chosen.push_back(name);
-  }
-  return chosen;
-}
-
 std::string CountLabelText(std::string_view text, std::int32_t count) {
   return "该工作目录中含（*." + AsciiLower(text) + "）文件：" + std::to_string(count) + " 个";
 }

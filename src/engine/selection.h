@@ -53,10 +53,6 @@ using Selection = std::vector<std::uint32_t>;
 // ASCII lower-casing both; it keeps its capacity from one keystroke to the next.
 void SelectByExtension(NameList listed, std::string_view text, Selection& chosen);
 
-// The same over bare names, the chosen names copied.
-std::vector<std::string> SelectByExtension(std::span<const std::string> names,
-                                           std::string_view text);
-
 // "该工作目录中含（*.<lower-cased text>）文件：<count> 个"
 std::string CountLabelText(std::string_view text, std::int32_t count);
 // "该工作目录中含（*.*）文件：<count> 个", the total after a folder listing.

@@ -1,5 +1,7 @@
 #include "widgets/AlignLayout.h"
 
+#include <QString>
+#include <QVariant>
 #include <QWidget>
 #include <algorithm>
 
@@ -11,6 +13,33 @@ AlignLayout::AlignLayout(QWidget* parent) : QLayout(parent) {
 }
 
 AlignLayout::~AlignLayout() = default;
+
+AlignLayout* AlignLayout::arrangeChildren(QWidget* area) {
+  struct Aligned {
+    QWidget* widget;
+    Align side;
+    int extent;
+    int order;  // from the edge inwards, the client last
+  };
+  std::vector<Aligned> aligned;
+  for (QWidget* child : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    const QString side = child->property("align").toString();
+    const QRect at = child->geometry();
+    if (side == QLatin1String("top"))
+      aligned.push_back({child, Align::Top, at.height(), at.top()});
+    else if (side == QLatin1String("bottom"))
+      aligned.push_back({child, Align::Bottom, at.height(), -at.bottom()});
+    else if (side == QLatin1String("left"))
+      aligned.push_back({child, Align::Left, at.width(), at.left()});
+    else if (side == QLatin1String("client"))
+      aligned.push_back({child, Align::Client, 0, 0});
+  }
+  std::stable_sort(aligned.begin(), aligned.end(),
+                   [](const Aligned& a, const Aligned& b) { return a.order < b.order; });
+  auto* layout = new AlignLayout(area);
+  for (const Aligned& entry : aligned) layout->addAligned(entry.widget, entry.side, entry.extent);
+  return layout;
+}
 
 void AlignLayout::addAligned(QWidget* widget, Align side, int extent) {
   addChildWidget(widget);

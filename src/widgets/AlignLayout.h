@@ -22,6 +22,12 @@ class AlignLayout : public QLayout {
   explicit AlignLayout(QWidget* parent = nullptr);
   ~AlignLayout() override;
 
+  // Lays out the children of `area` that name their side in the property
+  // "align" ("top", "bottom", "left" or "client"), each keeping the extent it
+  // was laid out with (a bar its height, a column its width). Columns stand
+  // in the order of their left edges, bars from the edge inwards.
+  static AlignLayout* arrangeChildren(QWidget* area);
+
   // extent: the height of a bar, the width of a column; ignored for Client.
   void addAligned(QWidget* widget, Align side, int extent);
   int extent(QWidget* widget) const;

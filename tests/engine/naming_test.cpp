@@ -29,14 +29,13 @@ class ComposeNewNameTest : public ::testing::TestWithParam<ComposeCase> {};
 TEST_P(ComposeNewNameTest, GivesTheNewBaseName) {
   const ComposeCase& c = GetParam();
   EXPECT_EQ(ComposeNewName(c.identifier, c.index, c.start, c.width, c.in_front), c.new_base);
-  // A run compares names by their length before it composes them.
-  EXPECT_EQ(NewBaseLength(c.identifier, c.width), c.new_base.size());
   // The run's own composer gives the same name, whatever it composed before.
   NewFileNames names(c.identifier, "jpg", c.start, c.width, c.in_front);
   for (const std::size_t before : {c.index, c.index + 1, std::size_t{0}, c.index + 1000}) {
     names.Of(before);
     EXPECT_EQ(names.Of(c.index), c.new_base + ".jpg") << "after index " << before;
   }
+  // A run compares names by their length before it composes them.
   EXPECT_EQ(names.Length(), c.new_base.size() + 4);
 }
 
@@ -120,49 +119,6 @@ TEST(PadNumberTest, LargeWidthGivesExactlyThatManyBytes) {
   EXPECT_EQ(padded.find_first_not_of('0'), padded.size() - 2);
   EXPECT_TRUE(padded.ends_with("42"));
 }
-
-struct PathCase {
-  const char* name;
-  std::string folder;
-  std::string listed_name;
-  std::string new_base;
-  std::string extension;
-  std::string old_path;
-  std::string new_path;
-};
-
-class PathFormingTest : public ::testing::TestWithParam<PathCase> {};
-
-TEST_P(PathFormingTest, JoinsWithOneSlash) {
-  const PathCase& c = GetParam();
-  EXPECT_EQ(OldPath(c.folder, c.listed_name), c.old_path);
-  EXPECT_EQ(NewPath(c.folder, c.new_base, c.extension), c.new_path);
-}
-
-TEST_P(PathFormingTest, AppendsAfterWhatTheBufferHolds) {
-  const PathCase& c = GetParam();
-  std::string old_path = "x";
-  AppendOldPath(old_path, c.folder, c.listed_name);
-  EXPECT_EQ(old_path, "x" + c.old_path);
-  std::string new_path = "x";
-  AppendNewPath(new_path, c.folder, c.new_base, c.extension);
-  EXPECT_EQ(new_path, "x" + c.new_path);
-  std::string new_name = "x";
-  AppendNewFileName(new_name, c.new_base, c.extension);
-  EXPECT_EQ(c.folder + "/" + new_name.substr(1), c.new_path);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Paths, PathFormingTest,
-    ::testing::ValuesIn(std::vector<PathCase>{
-        {"ExtensionAsTyped", "/home/w", "a.txt", "A-000", "TXT", "/home/w/a.txt",
-         "/home/w/A-000.TXT"},
-        {"RootGivesDoubleSlash", "/", "a.txt", "A-000", "txt", "//a.txt", "//A-000.txt"},
-        {"OldNameWithoutDot", "/w", "abc", "A-000", "abc", "/w/abc", "/w/A-000.abc"},
-        {"EmptyExtensionKeepsDot", "/w", "a.", "A-000", "", "/w/a.", "/w/A-000."},
-        {"RawBytes", "/w", "\xFF\xFE.txt", "\xC3", "txt", "/w/\xFF\xFE.txt", "/w/\xC3.txt"},
-    }),
-    RowName());
 
 struct DeviceNameCase {
   const char* name;

@@ -444,13 +444,6 @@ TEST_F(ScriptedRunTest, TextsAreTakenOncePerRunNotOncePerFile) {
   EXPECT_EQ(folder.files(), expected);
 }
 
-TEST_F(ScriptedRunTest, IdentifierBehindTheNumber) {
-  AddFiles({"a.txt"});
-  request.in_front = false;
-  ASSERT_EQ(Run({"a.txt"}).status, RunStatus::Done);
-  EXPECT_EQ(folder.files(), (Files{{"000A-.txt", ContentOf("a.txt")}}));
-}
-
 struct HiddenNameCase {
   const char* name;
   std::string identifier;
@@ -591,15 +584,51 @@ class RecordingRenamer : public FolderRenamer {
   std::vector<std::string> calls;
 };
 
-// The renamer works relative to the listed folder, so it is given names, never paths.
-TEST(RenameNamesTest, RenamerIsGivenNamesWithinTheFolder) {
+// The renamer works relative to the listed folder, so it is given names,
+// never paths: each chosen name as listed, and its new name, which ends in "."
+// and the extension as typed, the "." there even when the old name had none.
+struct RenamerCallCase {
+  const char* name;
+  std::vector<std::string> selected;
+  std::string extension;
+  std::string identifier;
+  std::string width;
+  bool in_front;
+  std::vector<std::string> calls;
+};
+
+class RenamerCallTest : public ::testing::TestWithParam<RenamerCallCase> {};
+
+TEST_P(RenamerCallTest, IsGivenEachNameAndItsNewName) {
+  const RenamerCallCase& c = GetParam();
   RunRequest request = TypedRequest();
+  request.extension = c.extension;
+  request.identifier = c.identifier;
+  request.width = c.width;
+  request.in_front = c.in_front;
   ProgressRule progress;
   RecordingRenamer renamer;
-  const std::vector<std::string> selected = {"a.txt", "abc"};
-  RunRename(selected, request, progress, renamer);
-  EXPECT_THAT(renamer.calls, ElementsAre("a.txt -> A-000.txt", "abc -> A-001.txt"));
+  EXPECT_EQ(RunRename(c.selected, request, progress, renamer).status, RunStatus::Done);
+  EXPECT_EQ(renamer.calls, c.calls);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RenamerCallTest,
+    ::testing::ValuesIn(std::vector<RenamerCallCase>{
+        {"NamesWithinTheFolder",
+         {"a.txt", "abc"},
+         "txt",
+         "A-",
+         "3",
+         true,
+         {"a.txt -> A-000.txt", "abc -> A-001.txt"}},
+        {"IdentifierBehindTheNumber", {"a.txt"}, "txt", "A-", "3", false, {"a.txt -> 000A-.txt"}},
+        {"ExtensionAsTyped", {"a.txt"}, "TXT", "A-", "3", true, {"a.txt -> A-000.TXT"}},
+        {"OldNameWithoutDot", {"abc"}, "abc", "A-", "3", true, {"abc -> A-000.abc"}},
+        {"EmptyExtensionKeepsDot", {"a."}, "", "A-", "3", true, {"a. -> A-000."}},
+        {"RawBytes", {"\xFF\xFE.txt"}, "txt", "\xC3", "0", true, {"\xFF\xFE.txt -> \xC3.txt"}},
+    }),
+    RowName());
 
 // The rules as Windows gives them, with messages of the test's own: the run
 // shows the message the rules carry.
@@ -815,20 +844,33 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-TEST(FailureReportTest, TwentyFailuresAreAllListed) {
-  const std::vector<std::string> lines = Lines(FailureReport(Failures(20)));
-  ASSERT_EQ(lines.size(), 21U);
-  EXPECT_EQ(lines.front(), "有 20 个文件未能更名 !");
-  EXPECT_EQ(lines.back(), "f19 → n19：目标文件已存在");
+struct FailureReportCase {
+  const char* name;
+  int failures;
+  std::size_t lines;  // the count line, then one a failure up to twenty
+  std::string first;
+  std::string last;
+};
+
+class FailureReportTest : public ::testing::TestWithParam<FailureReportCase> {};
+
+TEST_P(FailureReportTest, ListsTwentyFailuresAtMost) {
+  const FailureReportCase& c = GetParam();
+  const std::vector<std::string> lines = Lines(FailureReport(Failures(c.failures)));
+  ASSERT_EQ(lines.size(), c.lines);
+  EXPECT_EQ(lines.front(), c.first);
+  EXPECT_EQ(lines[20], "f19 → n19：目标文件已存在");
+  EXPECT_EQ(lines.back(), c.last);
 }
 
-TEST(FailureReportTest, MoreThanTwentyEndWithAnEllipsisLine) {
-  const std::vector<std::string> lines = Lines(FailureReport(Failures(21)));
-  ASSERT_EQ(lines.size(), 22U);
-  EXPECT_EQ(lines.front(), "有 21 个文件未能更名 !");
-  EXPECT_EQ(lines[20], "f19 → n19：目标文件已存在");
-  EXPECT_EQ(lines.back(), "……");
-}
+INSTANTIATE_TEST_SUITE_P(Counts, FailureReportTest,
+                         ::testing::ValuesIn(std::vector<FailureReportCase>{
+                             {"TwentyFailuresAreAllListed", 20, 21, "有 20 个文件未能更名 !",
+                              "f19 → n19：目标文件已存在"},
+                             {"MoreThanTwentyEndWithAnEllipsisLine", 21, 22,
+                              "有 21 个文件未能更名 !", "……"},
+                         }),
+                         RowName());
 
 }  // namespace
 }  // namespace kestrova::engine

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/name_listing.h"
+
 namespace kestrova::engine {
 namespace {
 
@@ -11,26 +13,7 @@ using ::testing::IsEmpty;
 
 const std::vector<std::string> kReserved(kReservedExtensions.begin(), kReservedExtensions.end());
 
-// One reading of a folder's names, with each one's extension key,
-// as the file list keeps them.
-class Listing {
- public:
-  explicit Listing(std::vector<std::string> names) : names_(std::move(names)) {
-    for (const std::string& name : names_) keys_.push_back(ExtensionKeyOf(name));
-  }
-  NameList view() const { return {names_, keys_}; }
-
-  // The chosen names, looked up by their indices.
-  std::vector<std::string> Names(const Selection& chosen) const {
-    std::vector<std::string> names;
-    for (const std::uint32_t index : chosen) names.push_back(names_.at(index));
-    return names;
-  }
-
- private:
-  std::vector<std::string> names_;
-  std::vector<ExtensionKey> keys_;
-};
+using Listing = kestrova::testing::NameListing;
 
 const std::string kEmptyLabel = "该工作目录中含（*.）文件：0 个";
 const std::vector<std::string> kMixedFolder = {"a.txt",   "b.TXT", "c.ex",  "d.exe",
@@ -236,7 +219,6 @@ TEST_P(SelectByExtensionKeyTest, ChoosesAsAFullComparisonDoes) {
   Selection chosen = {3, 1};
   SelectByExtension(listing.view(), c.text, chosen);
   EXPECT_EQ(listing.Names(chosen), c.chosen);
-  EXPECT_EQ(SelectByExtension(c.folder, c.text), c.chosen);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -29,6 +29,7 @@
 #include "platform/name_rules.h"
 #include "platform/renamer.h"
 #include "reference_model.h"
+#include "support/name_listing.h"
 #include "support/printable.h"
 #include "support/temp_folder.h"
 
@@ -280,7 +281,8 @@ RunReport RunCase(const Case& c) {
   if (!listing.ok()) return {true, "the folder could not be listed", {}};
   std::vector<std::string> listed = listing.listing.files;
   platform::SortForDisplay(listed);
-  const std::vector<std::string> selected = engine::SelectByExtension(listed, c.settings.extension);
+  const std::vector<std::string> selected =
+      testing::NameListing(listed).Chosen(c.settings.extension);
 
   std::ostringstream why;
   if (selected != model::Select(listed, c.settings.extension)) {

@@ -34,6 +34,7 @@
 #include "platform/listing.h"
 #include "platform/posix/renamer_seam.h"
 #include "platform/renamer.h"
+#include "support/name_listing.h"
 #include "support/temp_folder.h"
 
 extern char** environ;
@@ -192,7 +193,7 @@ std::map<std::string, RenameError> RunAs(uid_t uid, gid_t gid, const std::string
     platform::ListingResult listing = platform::ListFolder(*listed);
     std::sort(listing.listing.files.begin(), listing.listing.files.end());
     // The run's own files: names the other process has made meanwhile are not.
-    std::vector<std::string> selected = engine::SelectByExtension(listing.listing.files, "txt");
+    std::vector<std::string> selected = testing::NameListing(listing.listing.files).Chosen("txt");
     std::erase_if(selected, [](const std::string& name) { return !name.starts_with('f'); });
     engine::ProgressRule bar;
     const auto renamer = platform::MakeNoReplaceRenamer(listed);

@@ -28,6 +28,7 @@
 #include "platform/listed_folder.h"
 #include "platform/listing.h"
 #include "platform/renamer.h"
+#include "support/name_listing.h"
 #include "support/stopping_renamer.h"
 #include "support/temp_folder.h"
 
@@ -124,7 +125,7 @@ class OnAVolume : public ::testing::Test {
     EXPECT_TRUE(listing.ok()) << listing.error;
     platform::SortForDisplay(listing.listing.files);
     const std::vector<std::string> chosen =
-        engine::SelectByExtension(listing.listing.files, request.extension);
+        testing::NameListing(listing.listing.files).Chosen(request.extension);
     std::unique_ptr<engine::FolderRenamer> renamer = platform::MakeNoReplaceRenamer(listed);
     if (stop_after) renamer = std::make_unique<StoppingRenamer>(std::move(renamer), *stop_after);
     const auto journal = platform::MakeRunJournal(listed);

@@ -1,18 +1,15 @@
-// The extension box on the real window: a refused text empties the box,
-// which runs the box's handling once more for the empty text, and what the
-// window shows afterwards is the empty text's outcome.
+// The extension box on the real window: its handling reads the list when the
+// window is made, a refused start text is chosen for as the empty one, and
+// the bar goes back to its start only when the start button is enabled.
 
 #include <gmock/gmock.h>
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTest>
 #include <memory>
-#include <ostream>
 #include <string>
-#include <vector>
 
 #include "support/window_fixture.h"
 #include "widgets/FileListBox.h"
@@ -23,7 +20,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using ::testing::Not;
 
 const QString kEmptyLabel = QStringLiteral("该工作目录中含（*.）文件：0 个");
 
@@ -58,49 +54,6 @@ TEST_F(ExtensionBoxTest, ARefusedTextAtStartIsChosenForAsTheEmptyText) {
   EXPECT_FALSE(window.findChild<QPushButton*>("TestButton")->isEnabled());
   EXPECT_THAT(window.selectedFiles(), ElementsAre("a."));
 }
-
-struct RefusalRow {
-  const char* name;
-  const char* typed_before;  // chooses files first
-  const char* last_key;      // makes the text refused
-};
-
-void PrintTo(const RefusalRow& row, std::ostream* os) {
-  *os << row.name;
-}
-
-class RefusalTest : public ExtensionBoxTest, public ::testing::WithParamInterface<RefusalRow> {};
-
-TEST_P(RefusalTest, EmptiesTheBoxOnceAndEndsWithTheEmptyOutcome) {
-  const RefusalRow& row = GetParam();
-  for (const char* name : {"a.txt", "b.txt", "c.ex", "d.exe", "e.txt1"}) folder_.AddFile(name);
-  ASSERT_NO_FATAL_FAILURE(OpenWindow());
-  QTest::keyClicks(Box(), QString::fromUtf8(row.typed_before));
-  ASSERT_TRUE(StartEnabled());
-  ASSERT_THAT(window_->selectedFiles(), Not(IsEmpty()));
-
-  QSignalSpy changes(Box(), &QLineEdit::textChanged);
-  QTest::keyClicks(Box(), QString::fromUtf8(row.last_key));
-  // The key's change and the emptying's, and nothing after: the nested run
-  // finds the empty text acceptable. The spy, connected after the handler,
-  // records the emptying first, as it happened inside the handling of the key.
-  ASSERT_EQ(changes.count(), 2);
-  EXPECT_EQ(changes.at(0).at(0).toString(), QString());
-  EXPECT_EQ(changes.at(1).at(0).toString(),
-            QString::fromUtf8(row.typed_before) + QString::fromUtf8(row.last_key));
-  EXPECT_EQ(Box()->text(), QString());
-  EXPECT_EQ(Label(), kEmptyLabel);
-  EXPECT_FALSE(StartEnabled());
-  // Neither the refused text's choice nor the one before it is left behind.
-  EXPECT_THAT(window_->selectedFiles(), IsEmpty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Window, RefusalTest,
-                         ::testing::ValuesIn(std::vector<RefusalRow>{
-                             {"Reserved", "ex", "e"},
-                             {"FifthByte", "txt1", "2"},
-                         }),
-                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ExtensionBoxTest, TheBarGoesBackToItsStartOnlyWhenTheStartButtonIsEnabled) {
   for (const char* name : {"a.txt", "b.md"}) folder_.AddFile(name);

@@ -67,8 +67,7 @@ TEST_P(FailureReportTest, ListsWhatFailedAndWhyThenReadsTheListAgain) {
   Tree expected;
   for (const auto& [name, original] : row.after) expected[name] = ContentOf(original);
   ASSERT_NO_FATAL_FAILURE(Open());
-  Box("Edit4")->setText(row.width);
-  Type("Edit2", "txt");
+  ChooseWithWidth(row.width);
   for (const auto& name : row.removed_before_run) fs::remove(fs::path(root()) / name);
 
   Tree disk_at_dialog;
@@ -79,10 +78,7 @@ TEST_P(FailureReportTest, ListsWhatFailedAndWhyThenReadsTheListAgain) {
   };
   StartRun(Start::Click);
 
-  ASSERT_EQ(shown_.size(), 1u);
-  EXPECT_EQ(shown_[0].title, "Error");
-  EXPECT_EQ(shown_[0].icon, QMessageBox::Critical);
-  EXPECT_EQ(shown_[0].text.split('\n'), row.report);
+  ASSERT_NO_FATAL_FAILURE(ExpectOneErrorDialog("Error", row.report.join('\n')));
   EXPECT_EQ(disk_at_dialog, expected) << "the report follows the whole rename pass";
   EXPECT_EQ(extension_at_dialog, "txt") << "the report comes before the list is read again";
 

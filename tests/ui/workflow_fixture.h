@@ -207,6 +207,23 @@ class WorkflowTest : public WindowFixture<> {
     TypeText(edit, text);
   }
 
+  // The width box set and the files ending in `typed` chosen, as a run that
+  // stops or reports failures is set up before it starts.
+  void ChooseWithWidth(const QString& width, const QString& typed = QStringLiteral("txt")) {
+    Box("Edit4")->setText(width);
+    Type("Edit2", typed);
+  }
+
+  // The one dialog a stopped run or a run's failure report shows: critical,
+  // with one OK button.
+  void ExpectOneErrorDialog(const QString& caption, const QString& text) const {
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].title, caption);
+    EXPECT_EQ(shown_[0].text, text);
+    EXPECT_EQ(shown_[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(shown_[0].buttons, QStringList{"OK"});
+  }
+
   void StartRun(Start how) {
     if (how == Start::Click) {
       QTest::mouseClick(Button("TestButton"), Qt::LeftButton);

@@ -147,17 +147,12 @@ TEST_P(StoppedRunTest, ShowsTheErrorRenamesNothingAndKeepsTheWindow) {
   ASSERT_NO_FATAL_FAILURE(Open());
   Type("Edit3", row.identifier);
   if (row.width_box_open) window_->findChild<QAbstractButton*>("CheckBox1")->click();
-  Box("Edit4")->setText(row.width);
-  Type("Edit2", row.typed);
+  ChooseWithWidth(row.width, row.typed);
   const QString label = Label3();
   ASSERT_TRUE(Button("TestButton")->isEnabled());
   StartRun(Start::Click);
 
-  ASSERT_EQ(shown_.size(), 1u);
-  EXPECT_EQ(shown_[0].title, "Error");
-  EXPECT_EQ(shown_[0].text, row.message);
-  EXPECT_EQ(shown_[0].icon, QMessageBox::Critical);
-  EXPECT_EQ(shown_[0].buttons, QStringList{"OK"});
+  ASSERT_NO_FATAL_FAILURE(ExpectOneErrorDialog("Error", row.message));
   EXPECT_EQ(Focus(), row.focus);
   if (auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
     EXPECT_EQ(box->selectedText(), box->text()) << "typing must replace the old text";
@@ -209,9 +204,7 @@ TEST_F(WorkflowTest, FolderSwappedSinceTheListingIsRefusedAndKeepsTheWindow) {
 
   StartRun(Start::Click);
 
-  ASSERT_EQ(shown_.size(), 1u);
-  EXPECT_EQ(shown_[0].title, "Error");
-  EXPECT_EQ(shown_[0].text, kFolderChangedText);
+  ASSERT_NO_FATAL_FAILURE(ExpectOneErrorDialog("Error", kFolderChangedText));
   EXPECT_EQ(Focus(), "Edit3");
   EXPECT_EQ(Disk(), before);
   EXPECT_EQ(Disk().at("work-moved/a.txt"), ContentOf("work/a.txt"));
@@ -241,6 +234,8 @@ const ConversionRow kConversions[] = {
     {"start_empty", "3", "", "", "Edit5", true},
     {"start_above_32_bits", "3", "2147483648", "2147483648", "CheckBox2"},
     {"width_read_before_start", "w", "s", "w", "Edit4", true},
+    // Both fail alike: the width is named, as it is read first.
+    {"same_text_in_both_boxes", "w", "w", "w", "Edit4", true},
 };
 
 class ConversionErrorTest : public WorkflowTest,
@@ -260,16 +255,12 @@ TEST_P(ConversionErrorTest, ReachesTheErrorDisplayAndRenamesNothing) {
   Type("Edit2", "txt");
   StartRun(Start::Click);
 
-  ASSERT_EQ(shown_.size(), 1u);
+  ASSERT_NO_FATAL_FAILURE(ExpectOneErrorDialog(
+      "Kestrova", QStringLiteral("'%1' is not a valid integer value.").arg(row.shown_text)));
   EXPECT_EQ(Focus(), row.focus);
   if (auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
     EXPECT_EQ(box->selectedText(), box->text()) << "typing must replace the old text";
   }
-  EXPECT_EQ(shown_[0].title, "Kestrova");
-  EXPECT_EQ(shown_[0].text,
-            QStringLiteral("'%1' is not a valid integer value.").arg(row.shown_text));
-  EXPECT_EQ(shown_[0].icon, QMessageBox::Critical);
-  EXPECT_EQ(shown_[0].buttons, QStringList{"OK"});
   EXPECT_EQ(Disk(), before);
   EXPECT_EQ(Bar(), std::make_pair(4, 4)) << "the bar stays full";
   EXPECT_EQ(Box("Edit2")->text(), "txt");

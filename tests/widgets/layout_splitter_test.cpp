@@ -10,6 +10,7 @@
 
 #include "support/row_name.h"
 #include "widgets/AlignLayout.h"
+#include "widgets/BottomAnchor.h"
 #include "widgets/Splitter.h"
 
 namespace kestrova::widgets {
@@ -115,6 +116,69 @@ INSTANTIATE_TEST_SUITE_P(Sizes, AlignLayoutTest,
                               {162, 32, 180, 0},
                               {342, 32, 2, 0},
                               {344, 32, 245, 0}},
+                         }),
+                         RowName());
+
+// The arrangement as a form file gives it: each panel names its side and
+// keeps the size it was drawn with, the children in any order.
+TEST(AlignLayoutFromFormTest, ArrangesTheChildrenThatNameASideAsDrawn) {
+  QWidget host;
+  const auto child = [&host](const char* side, QRect drawn) {
+    auto* widget = new QFrame(&host);
+    if (side != nullptr) widget->setProperty("align", QString::fromLatin1(side));
+    widget->setGeometry(drawn);
+    return widget;
+  };
+  QWidget* splitter2 = child("left", {342, 32, 2, 281});
+  QWidget* client = child("client", {344, 32, 245, 281});
+  QWidget* middle = child("left", {162, 32, 180, 281});
+  QWidget* bottom = child("bottom", {0, 313, 589, 32});
+  QWidget* loose = child(nullptr, {5, 6, 7, 8});
+  QWidget* left = child("left", {0, 32, 160, 281});
+  QWidget* top = child("top", {0, 0, 589, 32});
+  QWidget* splitter1 = child("left", {160, 32, 2, 281});
+
+  AlignLayout* layout = AlignLayout::arrangeChildren(&host);
+  EXPECT_EQ(layout->count(), 7);
+  layout->setGeometry(QRect(0, 0, 800, 500));
+  EXPECT_EQ(top->geometry(), QRect(0, 0, 800, 32));
+  EXPECT_EQ(bottom->geometry(), QRect(0, 468, 800, 32));
+  EXPECT_EQ(left->geometry(), QRect(0, 32, 160, 436));
+  EXPECT_EQ(splitter1->geometry(), QRect(160, 32, 2, 436));
+  EXPECT_EQ(middle->geometry(), QRect(162, 32, 180, 436));
+  EXPECT_EQ(splitter2->geometry(), QRect(342, 32, 2, 436));
+  EXPECT_EQ(client->geometry(), QRect(344, 32, 456, 436));
+  EXPECT_EQ(loose->geometry(), QRect(5, 6, 7, 8)) << "a child naming no side stays put";
+}
+
+struct AnchorCase {
+  std::string name;
+  QSize parent;
+  QRect control;
+};
+
+class BottomAnchorTest : public ::testing::TestWithParam<AnchorCase> {};
+
+// The folder tree as drawn in its column, one pixel inside the column's edge.
+TEST_P(BottomAnchorTest, KeepsHeightAndEdgesAsDrawn) {
+  QWidget column;
+  column.resize(160, 281);
+  // A hidden widget gets its resize events only once shown.
+  column.show();
+  auto* control = new QFrame(&column);
+  control->setGeometry(1, 52, 158, 228);
+  new BottomAnchor(control);
+  EXPECT_EQ(control->geometry(), QRect(1, 52, 158, 228)) << "as drawn, before any resize";
+  column.resize(GetParam().parent);
+  EXPECT_EQ(control->geometry(), GetParam().control);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BottomAnchorTest,
+                         ::testing::ValuesIn(std::vector<AnchorCase>{
+                             {"taller", {160, 436}, {1, 207, 158, 228}},
+                             {"lower_than_the_control", {160, 136}, {1, -93, 158, 228}},
+                             {"narrower", {60, 281}, {1, 52, 58, 228}},
+                             {"wider", {300, 281}, {1, 52, 298, 228}},
                          }),
                          RowName());
 

@@ -17,18 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/renamer_seam.h"
-#include "platform/renamer.h"
+#include "renamer_fixture.h"
 #include "support/row_name.h"
-#include "support/temp_folder.h"
 
 namespace kestrova::platform {
 namespace {
 
 using kestrova::testing::RowName;
 
-using engine::RenameError;
-using engine::RenameResult;
 using ::testing::ElementsAre;
 using testing::TempFolder;
 
@@ -114,8 +110,9 @@ posix::RenameCalls ScriptedCalls() {
   };
 }
 
-class FallbackTest : public ::testing::Test {
+class FallbackTest : public RenamerOnAFolder {
  protected:
+  FallbackTest() : RenamerOnAFolder(ScriptedCalls()) {}
   void SetUp() override {
     script = Script{};
     folder_.AddFile("a.txt", "first");
@@ -149,10 +146,6 @@ class FallbackTest : public ::testing::Test {
     }
     return files;
   }
-
-  TempFolder folder_;
-  std::unique_ptr<engine::FolderRenamer> renamer_ =
-      posix::MakeNoReplaceRenamer(ListedFolder::Open(folder_.path()), ScriptedCalls());
 };
 
 class FlagRefusedTest : public FallbackTest, public ::testing::WithParamInterface<int> {};

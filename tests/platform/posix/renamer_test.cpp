@@ -2,44 +2,24 @@
 // real causes of failure it reports.
 #include "platform/renamer.h"
 
-#include <fcntl.h>
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <functional>
-#include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/posix/renamer_seam.h"
+#include "renamer_fixture.h"
 #include "support/row_name.h"
-#include "support/temp_folder.h"
 
 namespace kestrova::platform {
 namespace {
 
 using kestrova::testing::RowName;
-
-using engine::RenameError;
-using engine::RenameResult;
-using ::testing::ElementsAre;
-using testing::TempFolder;
+using kestrova::testing::TempFolder;
 
 // The system's renamer on a real folder.
-class SystemRenamerTest : public ::testing::Test {
- protected:
-  TempFolder folder_;
-  std::unique_ptr<engine::FolderRenamer> renamer_ =
-      MakeNoReplaceRenamer(ListedFolder::Open(folder_.path()));
-};
+using SystemRenamerTest = RenamerOnAFolder;
 
 TEST_F(SystemRenamerTest, GivesTheFileItsNewName) {
   folder_.AddFile("a.txt", "first");
