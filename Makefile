@@ -4,18 +4,24 @@ PRESET ?= $(if $(CI),ci,dev)
 RUN_PRESET ?= app
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build run test test-asan bench fuzz screenshots package windows windows-test clean
+.PHONY: all setup setup-test build run test test-asan bench fuzz screenshots package windows windows-test clean
 
 all: build
 
+# What building and running need; the test tools come with the test targets.
 setup:
 	@bash scripts/setup.sh
 
-build: setup
+setup-test:
+	@bash scripts/setup.sh test
+
+build: setup-test
 	@cmake --preset $(PRESET) >/dev/null
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
 run: setup
+	@test -x build/$(RUN_PRESET)/src/kestrova || \
+	  echo "make run: building Kestrova into build/$(RUN_PRESET)/src/kestrova, about 30 s the first time"
 	@cmake --preset $(RUN_PRESET) >/dev/null
 	@cmake --build --preset $(RUN_PRESET) -j $(JOBS) --target kestrova >/dev/null
 	@bash scripts/run.sh build/$(RUN_PRESET)/src/kestrova $(ARGS)
@@ -24,7 +30,7 @@ test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
 
 test-asan:
-	@bash scripts/setup.sh
+	@bash scripts/setup.sh test
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=0 ctest --preset asan -j $(JOBS)
@@ -40,12 +46,11 @@ fuzz:
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
 
-# The Debian package of the README, checked with lintian and the validators,
-# left in build/release.
-package: setup
-	@cmake --preset release >/dev/null
-	@cmake --build --preset release -j $(JOBS) >/dev/null
-	@bash scripts/check-package.sh --keep build/release
+# The Debian packages of the README, built from the source package with
+# dpkg-buildpackage and checked with lintian and the validators, left in build/.
+package:
+	@bash scripts/setup.sh package
+	@bash scripts/check-package.sh --keep build $(JOBS)
 
 # Windows: the program and its zip, cross-built with the Qt that the toolchain
 # script builds once (cached outside the clone); the tests under Wine.

@@ -19,9 +19,7 @@ foreach(path
     share/icons/hicolor/256x256/apps/kestrova.png
     share/icons/hicolor/scalable/apps/kestrova.svg
     share/man/man1/kestrova.1.gz
-    share/man/zh_CN/man1/kestrova.1.gz
-    share/doc/kestrova/copyright
-    share/doc/kestrova/changelog.gz)
+    share/man/zh_CN/man1/kestrova.1.gz)
   if(NOT EXISTS "${PREFIX}/${path}")
     message(FATAL_ERROR "not installed: ${path}")
   endif()

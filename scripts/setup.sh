@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Kestrova need,
-# and generates the users' locale, zh_CN.UTF-8, which the tests run in.
-# Does nothing when all of them are present; uses sudo when not run as root.
-#   scripts/setup.sh          build, run and test
-#   scripts/setup.sh bench    the above and what the benchmarks need
-#   scripts/setup.sh fuzz     the above and the fuzzing compiler
-#   scripts/setup.sh windows  the above and the Windows cross-build's tools
+# Installs the Debian packages that Kestrova needs, by group. Does nothing when
+# all of them are present; uses sudo when not run as root.
+#   scripts/setup.sh          build and run the program (make run)
+#   scripts/setup.sh test     the above and what the tests need (make test)
+#   scripts/setup.sh package  the above and what building the Debian package needs
+#   scripts/setup.sh bench    the test group and what the benchmarks need
+#   scripts/setup.sh fuzz     the test group and the fuzzing compiler
+#   scripts/setup.sh windows  the test group and the Windows cross-build's tools
 set -euo pipefail
 
+# Building and running: the compiler, CMake, Qt, the Song face and Qt's own
+# Chinese texts.
 packages=(
-  cmake g++ make pkg-config clang-format
+  cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libicu-dev
-  libgtest-dev libgmock-dev
   fonts-arphic-uming qt6-translations-l10n
-  desktop-file-utils appstream
-  dpkg-dev file lintian man-db
+)
+package_tools=(dpkg-dev debhelper lintian desktop-file-utils appstream file man-db)
+test_tools=(
+  clang-format libgtest-dev libgmock-dev
+  "${package_tools[@]}"
   # the real-display lane: an X server, a window manager, real keys, the
   # accessibility bus and a client of it, screenshots
   xvfb openbox xdotool x11-utils dbus at-spi2-core
@@ -29,17 +34,22 @@ packages=(
   # the users' locale, in which the C library's messages are Chinese
   locales
 )
+what="build and run Kestrova"
+locale=0  # the tests run in the users' locale, zh_CN.UTF-8
 for extra in "$@"; do
   case "$extra" in
-    bench) packages+=(libbenchmark-dev coreutils libxtst-dev e2fsprogs) ;;
-    fuzz) packages+=(clang libclang-rt-dev) ;;
-    display) packages+=(xauth) ;;
+    test) packages+=("${test_tools[@]}"); what="build and test Kestrova"; locale=1 ;;
+    package) packages+=("${package_tools[@]}"); what="build the Debian package" ;;
+    bench) packages+=("${test_tools[@]}" libbenchmark-dev coreutils libxtst-dev); locale=1 ;;
+    fuzz) packages+=("${test_tools[@]}" clang libclang-rt-dev); locale=1 ;;
+    display) packages+=("${test_tools[@]}" xauth); locale=1 ;;
     # mingw-w64 with the posix thread model (Qt needs std::thread), Wine for
     # the tests, GoogleTest's source to cross-build, Ninja and zip for Qt's
     # build and the package, ImageMagick for the screenshot under Wine.
     windows)
-      packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-        wine wine64 googletest ninja-build zip imagemagick)
+      locale=1
+      packages+=("${test_tools[@]}" g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+        binutils-mingw-w64-x86-64 wine wine64 googletest ninja-build zip imagemagick)
       ;;
     *) echo "setup.sh: unknown group '$extra'" >&2; exit 2 ;;
   esac
@@ -56,7 +66,7 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 
 install_missing() {
-  echo "setup.sh: installing ${missing[*]}"
+  echo "setup.sh: installing ${#missing[@]} Debian packages to $what: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   # An updater may hold the package manager for minutes: wait for it (up to a
   # quarter of an hour) rather than fail at once. The option makes apt-get wait
@@ -96,4 +106,6 @@ generate_locale() {
 if ((${#missing[@]} > 0)); then
   install_missing
 fi
-generate_locale
+if ((locale)); then
+  generate_locale
+fi

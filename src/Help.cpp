@@ -21,9 +21,9 @@ namespace {
 using kestrova::widgets::Guarded;
 using kestrova::widgets::SongFont;
 
-// The usage text, line by line. Leading and trailing spaces belong to the lines;
-// U+3000 is the full-width space that indents two of them.
-constexpr std::array<const char*, 17> kUsageText{
+// The instructions the help window shows, line by line. Leading and trailing spaces belong to the
+// lines; U+3000 is the full-width space that indents two of them.
+constexpr std::array<const char*, 17> kInstructionLines{
     "",
     "    《Kestrova》V1.1 使用说明 ",
     "",
@@ -43,9 +43,9 @@ constexpr std::array<const char*, 17> kUsageText{
     "                                       2003-3-29   ",
 };
 
-QString UsageText() {
+QString InstructionsText() {
   QStringList lines;
-  for (const char* line : kUsageText) lines << QString::fromUtf8(line);
+  for (const char* line : kInstructionLines) lines << QString::fromUtf8(line);
   return lines.join(QLatin1Char('\n'));
 }
 
@@ -90,7 +90,7 @@ TForm2::TForm2(QWidget* mainWindow)
   setFixedSize(size());
   ApplyFontsAndColours();
 
-  ui->Memo1->setPlainText(UsageText());
+  ui->Memo1->setPlainText(InstructionsText());
   ui->Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   ui->Image1->setPixmap(QPixmap(QStringLiteral(":/res/kestrova.png")));
   ui->Image2->setPixmap(
@@ -117,7 +117,8 @@ void TForm2::ApplyFontsAndColours() {
   // until they fit the box.
   QFont text = SongFont(14);
   const int room = ui->Memo1->contentsRect().height() - 2;  // the document's margins
-  while (text.pixelSize() > 10 && QFontMetrics(text).lineSpacing() * int(kUsageText.size()) > room)
+  while (text.pixelSize() > 10 &&
+         QFontMetrics(text).lineSpacing() * int(kInstructionLines.size()) > room)
     text.setPixelSize(text.pixelSize() - 1);
   ui->Memo1->setFont(text);
   QPalette memo = ui->Memo1->palette();

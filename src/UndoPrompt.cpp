@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScopeGuard>
-#include <cstdio>
 #include <memory>
 
 #include "engine/undo.h"
@@ -84,19 +83,6 @@ void Undo(const UndoOffer& offer, QWidget* window = nullptr) {
   if (!result.problem.empty()) ShowErrorDialog(NameToText(result.problem));
 }
 
-// Lines of a message one by one, each as a terminal may show it: the lines
-// are the message's own, and no name inside one can start another.
-void PrintLines(std::FILE* out, const std::string& prefix, const std::string& text) {
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = text.find('\n', start);
-    std::fprintf(out, "%s%s\n", prefix.c_str(),
-                 engine::VisibleText(text.substr(start, end - start)).c_str());
-    if (end == std::string::npos) return;
-    start = end + 1;
-  }
-}
-
 }  // namespace
 
 bool OfferUndoOfLastRun(const std::string& folder, QWidget& window) {
@@ -105,6 +91,8 @@ bool OfferUndoOfLastRun(const std::string& folder, QWidget& window) {
   });
   switch (offer.state) {
     case UndoOffer::State::Nothing:
+      // Said as --undo says it, so the key is never taken for broken.
+      widgets::ShowNotice(QStringLiteral("这个文件夹中没有可撤销的更名。"));
       return false;
     case UndoOffer::State::Problem:
       ShowErrorDialog(NameToText(offer.problem));
@@ -147,33 +135,6 @@ void OfferUndoOfCutShortRun() {
   } else if (const std::string problem = platform::KeepNames(offer); !problem.empty()) {
     ShowErrorDialog(NameToText("无法在撤销记录中记下：" + problem));
   }
-}
-
-int UndoFromCommandLine(const std::string& folder) {
-  // Nothing asks how many files go back, so they are renamed back at once.
-  const UndoOffer offer = platform::FindLastRun(folder, {}, platform::Planning::RenameBackFirst);
-  for (const std::string& passed_over : offer.passed_over)
-    PrintLines(stderr, "kestrova: ", passed_over);
-  if (offer.state == UndoOffer::State::Nothing) {
-    std::fprintf(stderr, "kestrova: “%s” 中没有可撤销的更名 (nothing to undo)\n",
-                 engine::VisibleText(folder).c_str());
-    return 2;
-  }
-  if (offer.state == UndoOffer::State::Problem) {
-    PrintLines(stderr, "kestrova: ", offer.problem);
-    return 2;
-  }
-  const platform::UndoResult result = platform::CarryOutUndo(offer);
-  for (const engine::FailedRename& failure : result.failures) {
-    std::printf("%s → %s：%s\n", engine::VisibleText(failure.old_name).c_str(),
-                engine::VisibleText(failure.new_name).c_str(),
-                engine::VisibleText(engine::ReasonText(failure.result)).c_str());
-  }
-  std::printf("%s\n", engine::UndoSummary(result.renamed_back, result.failures.size()).c_str());
-  if (!result.problem.empty()) PrintLines(stderr, "kestrova: ", result.problem);
-  // A problem (the folder gone before the undo began, a mark not written)
-  // is never reported as success.
-  return result.failures.empty() && result.problem.empty() ? 0 : 1;
 }
 
 }  // namespace kestrova

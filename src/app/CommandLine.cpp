@@ -9,7 +9,8 @@
 #include <map>
 #include <vector>
 
-#include "UndoPrompt.h"
+#include "app/UndoCommand.h"
+#include "engine/ascii.h"
 #include "engine/rename_run.h"
 #include "engine/selection.h"
 #include "engine/visible_text.h"
@@ -62,9 +63,12 @@ bool SurvivesDecoding(const char* argument) {
   return platform::TextToName(Decoded(argument)) == argument;
 }
 
+// The reason in Chinese, then in brackets the same in other words: our own
+// English, or the system's description of an error number (in the C locale,
+// which the command line is read in, English too).
 std::string CannotOpen(const std::string& path, const std::string& reason,
-                       const std::string& english) {
-  return "无法打开 " + engine::Quoted(path) + "：" + reason + " (" + english + ")";
+                       const std::string& bracketed) {
+  return "无法打开 " + engine::Quoted(path) + "：" + reason + " (" + bracketed + ")";
 }
 
 std::string CannotOpen(const std::string& path, int error) {
@@ -105,7 +109,7 @@ std::string VersionLine() {
   return "Kestrova " KESTROVA_VERSION;
 }
 
-std::string UsageText() {
+std::string CommandLineUsage() {
   return "用法 Usage: kestrova [选项 OPTION] [文件夹 FOLDER | 文件 FILE]\n"
          "\n"
          "为同一文件夹中同一类型的文件批量编号更名。\n"
@@ -229,15 +233,18 @@ CommandLine ReadCommandLine(int argc, char** argv) {
   if (!parser.parse(arguments.texts)) {
     CommandLine out = Ending(kUsageError);
     const QStringList unknown = parser.unknownOptionNames();
-    out.error = unknown.isEmpty() ? platform::TextToName(parser.errorText())
-                                  : "未知选项 unknown option '" +
-                                        UnknownOptionText(arguments.texts, unknown.first()) + "'";
-    out.usage_after_error = true;
+    // One line, not the whole usage, which would push the line out of sight.
+    out.error = unknown.isEmpty()
+                    ? "选项有误 (" + platform::TextToName(parser.errorText()) + ")"
+                    : "未知选项 " +
+                          engine::Quoted(UnknownOptionText(arguments.texts, unknown.first())) +
+                          " (unknown option)";
+    out.error += "，" + TryHelp();
     return out;
   }
   if (parser.isSet(options.help)) {
     CommandLine out = Ending(0);
-    out.standard_output = UsageText();
+    out.standard_output = CommandLineUsage();
     return out;
   }
   if (parser.isSet(options.version)) {
@@ -258,7 +265,6 @@ std::optional<int> AnswerWithoutGui(const CommandLine& command_line) {
   std::fputs(command_line.standard_output.c_str(), stdout);
   if (!command_line.error.empty()) {
     std::fprintf(stderr, "kestrova: %s\n", command_line.error.c_str());
-    if (command_line.usage_after_error) std::fputs(UsageText().c_str(), stderr);
   }
   const bool display = HasDisplay(command_line);
   if (command_line.exit_status && !(command_line.error_in_dialog && display))
@@ -277,8 +283,13 @@ bool HasDisplay(const CommandLine& command_line) {
 }
 
 std::string NoDisplayLine() {
-  return "kestrova: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is "
-         "set); kestrova --help lists the options";
+  return "kestrova: 没有可显示窗口的显示器 (no display to show the window on: neither DISPLAY "
+         "nor WAYLAND_DISPLAY is set)，" +
+         TryHelp();
+}
+
+std::string TryHelp() {
+  return "请用 --help 查看用法 (try --help)";
 }
 
 }  // namespace kestrova

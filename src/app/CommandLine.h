@@ -17,9 +17,8 @@ struct StartPlace {
 struct CommandLine {
   // Set when the program ends without its window, with this exit status.
   std::optional<int> exit_status;
-  std::string standard_output;     // printed before ending (--help, --version)
-  std::string error;               // one message for standard error
-  bool usage_after_error = false;  // the usage follows the message there
+  std::string standard_output;  // printed before ending (--help, --version)
+  std::string error;            // one line for standard error
   // A bad path is also told in the error dialog, when a display is there.
   bool error_in_dialog = false;
   // Qt was told its platform on the command line (-platform NAME).
@@ -40,8 +39,8 @@ CommandLine ReadCommandLine(int argc, char** argv);
 // or no display at all (one line, 1).
 std::optional<int> AnswerWithoutGui(const CommandLine& command_line);
 
-// The usage text of --help, in Chinese and English.
-std::string UsageText();
+// What --help prints: the options and exit statuses, in Chinese and English.
+std::string CommandLineUsage();
 // "Kestrova 1.1.0.0"
 std::string VersionLine();
 
@@ -50,5 +49,7 @@ std::string VersionLine();
 bool HasDisplay(const CommandLine& command_line);
 // The line for standard error when it has not.
 std::string NoDisplayLine();
+// "请用 --help 查看用法 (try --help)", which ends a line about a bad command line.
+std::string TryHelp();
 
 }  // namespace kestrova

@@ -32,7 +32,8 @@ void HoldOrExit(QtMsgType type, const QMessageLogContext& context, const QString
         break;
       }
     }
-    std::fprintf(stderr, "kestrova: cannot open the display to show the window on (%s)\n",
+    std::fprintf(stderr,
+                 "kestrova: 无法打开显示器 (cannot open the display to show the window on: %s)\n",
                  reason.c_str());
     std::fflush(stderr);
     std::_Exit(exit_status_without_display);

@@ -4,7 +4,6 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPalette>
-#include <QStandardPaths>
 #include <QStyleFactory>
 #include <QTranslator>
 #include <cstdio>
@@ -14,8 +13,10 @@
 #include "Help.h"
 #include "UndoPrompt.h"
 #include "app/DisplayFailureExit.h"
+#include "platform/forward_request.h"
 #include "platform/instance_guard.h"
 #include "platform/name_text.h"
+#include "platform/runtime_folder.h"
 #include "widgets/ErrorDisplay.h"
 #include "widgets/SongFont.h"
 
@@ -31,6 +32,19 @@ void WarnAlreadyRunning() {
   QMessageBox box(QMessageBox::NoIcon, QStringLiteral("警告!"), QStringLiteral("Kestrova已经运行!"),
                   QMessageBox::Ok);
   Dialogs::exec(box);
+}
+
+// What a second copy asks for: the window that takes input now (a box or
+// the help window over the main window, else the main window) comes to the
+// front, out of the task bar, and gets the focus.
+void BringForward() {
+  QWidget* window = QApplication::activeModalWidget();
+  if (!window) window = Form1;
+  if (!window) return;
+  if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+  window->show();
+  window->raise();
+  window->activateWindow();
 }
 
 }  // namespace
@@ -83,18 +97,29 @@ int RunKestrova(const std::function<int()>& event_loop, const StartPlace& start)
   QTranslator qt_texts;
   PrepareApplication(*qApp, qt_texts);
 
-  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  const platform::InstanceGuard guard =
-      platform::InstanceGuard::Acquire(platform::TextToName(runtime));
+  const std::string runtime = platform::RuntimeFolder();
+  const platform::InstanceGuard guard = platform::InstanceGuard::Acquire(runtime);
+  std::unique_ptr<platform::ForwardRequests> forward_requests;
   switch (guard.state()) {
     case platform::InstanceGuard::State::AlreadyRunning:
       WarnAlreadyRunning();
+      // After the warning, so the window that comes forward is not covered by it.
+      platform::AskRunningCopyForward(runtime);
       return 0;
     case platform::InstanceGuard::State::Unavailable:
-      std::fprintf(stderr, "kestrova: no single-instance guard (%s); starting anyway\n",
-                   guard.problem().c_str());
+      std::fprintf(
+          stderr,
+          "kestrova: 没有单实例保护，照常启动 (no single-instance guard: %s; starting anyway)\n",
+          guard.problem().c_str());
       break;
     case platform::InstanceGuard::State::Acquired:
+      forward_requests = std::make_unique<platform::ForwardRequests>(runtime, BringForward);
+      if (!forward_requests->problem().empty()) {
+        std::fprintf(stderr,
+                     "kestrova: 再次启动时无法把窗口带到前面 (a second copy cannot bring this "
+                     "window forward: %s)\n",
+                     forward_requests->problem().c_str());
+      }
       break;
   }
 
@@ -129,6 +154,13 @@ int StartKestrova(const CommandLine& command_line, const std::function<int()>& e
 }
 
 int StartGui(int& argc, char** argv, const CommandLine& command_line) {
+  // Outside a login session Qt warns that the runtime folder is missing and
+  // makes one in /tmp; it is given the program's own private one instead,
+  // which the guard uses too.
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+    if (const std::string folder = platform::RuntimeFolder(); !folder.empty())
+      qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(folder));
+  }
   std::unique_ptr<QApplication> app;
   {
     const DisplayFailureExit on_failure(command_line.exit_status.value_or(1));

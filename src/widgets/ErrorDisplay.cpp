@@ -55,6 +55,16 @@ bool AskYesNo(const QString& text) {
   return Dialogs::exec(box) == QMessageBox::Yes;
 }
 
+void ShowNotice(const QString& text) {
+  QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), text,
+                  QMessageBox::Ok, QApplication::activeWindow());
+  box.setTextFormat(Qt::PlainText);
+  box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+  box.setEscapeButton(QMessageBox::Ok);
+  CentreOnScreen(box);
+  Dialogs::exec(box);
+}
+
 QString HandlerErrorText(const QString& message) {
   if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
   return message;

@@ -29,6 +29,10 @@ void ShowErrorDialog(const QString& text);
 // A question with 是 and 否 (Enter: 是, Esc: 否); whether 是 was pressed.
 bool AskYesNo(const QString& text);
 
+// A short notice: the application title as caption, the information icon,
+// one 确定 that Enter and Esc both press, centred on the screen.
+void ShowNotice(const QString& text);
+
 // The application's default display of an error that left a handler: the
 // application title as caption, the critical icon, one OK button, and the
 // message with "." added when its last character sorts after ".".

@@ -61,7 +61,7 @@ TEST(CommandLineOptions, HelpAndVersionPrintAndEndWithoutADisplay) {
                              "--version", "退出状态 Exit status", "  2  ", "man kestrova"})
       EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << " not in\n"
                                                           << text.toStdString();
-    EXPECT_EQ(help.out, QByteArray::fromStdString(UsageText()));
+    EXPECT_EQ(help.out, QByteArray::fromStdString(CommandLineUsage()));
   }
   const Finished version = RunWithoutDisplay({QStringLiteral("-v")});
   EXPECT_EQ(version.status, 0);
@@ -69,17 +69,27 @@ TEST(CommandLineOptions, HelpAndVersionPrintAndEndWithoutADisplay) {
   EXPECT_EQ(version.err, QByteArray());
 }
 
-TEST(CommandLineOptions, AnUnknownOptionIsNamedInOneLineBeforeTheUsage) {
+TEST(CommandLineOptions, AnUnknownOptionIsNamedInOneLineThatPointsToHelp) {
   for (const QStringList& arguments :
        {QStringList{"--frobnicate"}, QStringList{"-q"}, QStringList{"/tmp", "--colour=red"}}) {
     const Finished run = RunWithoutDisplay(arguments);
     const QString option = arguments.last().section(QLatin1Char('='), 0, 0);
     EXPECT_EQ(run.status, 2) << option.toStdString();
     EXPECT_EQ(run.out, QByteArray());
-    const QByteArray first_line = run.err.left(run.err.indexOf('\n') + 1);
-    EXPECT_EQ(first_line, "kestrova: 未知选项 unknown option '" + option.toUtf8() + "'\n");
-    EXPECT_EQ(run.err.mid(first_line.size()), QByteArray::fromStdString(UsageText()));
+    EXPECT_EQ(run.err, "kestrova: 未知选项 “" + option.toUtf8() +
+                           "” (unknown option)，请用 --help 查看用法 (try --help)\n");
   }
+}
+
+// Qt's parser refuses an option without its value in its own words, kept in
+// brackets after ours.
+TEST(CommandLineOptions, AnOptionWithoutItsValueIsOneLineThatPointsToHelp) {
+  const Finished run = RunWithoutDisplay({QStringLiteral("-platform")});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(LineCount(run.err), 1) << run.err.toStdString();
+  EXPECT_TRUE(run.err.startsWith("kestrova: 选项有误 (")) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains("platform")) << run.err.toStdString();
+  EXPECT_TRUE(run.err.endsWith("，请用 --help 查看用法 (try --help)\n")) << run.err.toStdString();
 }
 
 TEST(CommandLineOptions, WithoutADisplayTheWindowEndsWithOneLine) {
@@ -87,7 +97,9 @@ TEST(CommandLineOptions, WithoutADisplayTheWindowEndsWithOneLine) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, QByteArray());
   EXPECT_EQ(LineCount(run.err), 1) << run.err.toStdString();
-  EXPECT_TRUE(run.err.startsWith("kestrova: no display")) << run.err.toStdString();
+  EXPECT_TRUE(run.err.startsWith("kestrova: 没有可显示窗口的显示器 (no display"))
+      << run.err.toStdString();
+  EXPECT_TRUE(run.err.endsWith("请用 --help 查看用法 (try --help)\n")) << run.err.toStdString();
 }
 
 // ":97": no server answers there. An abort fails RunWithoutDisplay itself.
@@ -95,7 +107,8 @@ TEST(CommandLineOptions, WhenTheDisplayCannotBeOpenedTheWindowEndsWithOneLine) {
   const Finished run = RunWithoutDisplay({}, {}, {}, WithoutDisplay(":97"));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(LineCount(run.err), 1) << run.err.toStdString();
-  EXPECT_TRUE(run.err.startsWith("kestrova: cannot open the display")) << run.err.toStdString();
+  EXPECT_TRUE(run.err.startsWith("kestrova: 无法打开显示器 (cannot open the display"))
+      << run.err.toStdString();
 }
 
 // A bad path keeps its status when the display then cannot be opened.

@@ -1,7 +1,15 @@
 // Start-up: one copy at a time beside a real first copy, and the application
 // as start-up prepares it.
+#include <QElapsedTimer>
 #include <QScopeGuard>
+#include <cstdio>
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/un.h>
+#endif
 
+#include "platform/forward_request.h"
+#include "platform/runtime_folder.h"
 #include "platform/text_drawing.h"
 #include "startup_fixture.h"
 #include "widgets/SongFont.h"
@@ -61,6 +69,86 @@ TEST_F(Startup, ASecondCopyGivenAFolderStillOnlyWarns) {
   EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("Kestrova已经运行!")});
   EXPECT_EQ(Form1, nullptr);
 }
+
+// This test is the first copy: a second copy's request, as it sends it after
+// its warning, brings the minimized main window back and gives it the focus,
+// also when a dead copy left its socket behind.
+TEST_F(Startup, ASecondCopysRequestBringsTheWindowForward) {
+#ifndef _WIN32
+  {
+    const std::string stale = runtime_ / "Kestrova.socket";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", stale.c_str());
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    close(fd);
+  }
+#endif
+  const ScopedDialogAnswer answer([](QMessageBox& box) {
+    ADD_FAILURE() << "unexpected box: " << box.text().toStdString();
+    return QMessageBox::Ok;
+  });
+  bool minimized = false;
+  bool forward = false;
+  const int result = RunKestrova([&] {
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    Form1->showMinimized();
+    minimized = QTest::qWaitFor([&] { return other.isActiveWindow() && Form1->isMinimized(); });
+    EXPECT_TRUE(platform::AskRunningCopyForward(platform::RuntimeFolder()));
+    forward = QTest::qWaitFor(
+        [] { return !Form1->isMinimized() && Form1->isVisible() && Form1->isActiveWindow(); },
+        5000);
+    return 0;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(minimized) << "the window never went to the task bar";
+  EXPECT_TRUE(forward) << "the window did not come forward";
+}
+
+#ifndef _WIN32
+// With no first copy listening, the request fails at once and holds nothing
+// up. (Windows broadcasts its request, which has no answer to miss.)
+TEST_F(Startup, ARequestWithNoFirstCopyFailsAtOnce) {
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_FALSE(platform::AskRunningCopyForward(platform::RuntimeFolder()));
+  EXPECT_LT(timer.elapsed(), 2000);
+}
+
+// Outside a login session (no XDG_RUNTIME_DIR), the real program starts
+// without a word on standard error, its guard and socket in a folder of its
+// own, 0700.
+TEST(PlainStart, WithoutARuntimeFolderSaysNothingAndKeepsItsGuardPrivate) {
+  TempFolder temporary;
+  TempFolder folder;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+  environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(temporary.path()));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  QProcess program;
+  program.setProcessEnvironment(environment);
+  program.setWorkingDirectory(QString::fromStdString(folder.path()));
+  program.start(QStringLiteral(KESTROVA_PROGRAM), {});
+  ASSERT_TRUE(program.waitForStarted());
+  const std::string runtime = temporary / ("kestrova-runtime-" + std::to_string(geteuid()));
+  const bool listening =
+      QTest::qWaitFor([&] { return std::filesystem::exists(runtime + "/Kestrova.socket"); }, 20000);
+  // The window is up by now: the socket is made before the window is shown,
+  // and whatever Qt says on the way there has been said.
+  QTest::qWait(500);
+  program.terminate();
+  ASSERT_TRUE(program.waitForFinished());
+  EXPECT_TRUE(listening);
+  EXPECT_EQ(program.readAllStandardError(), QByteArray());
+  struct stat status {};
+  ASSERT_EQ(lstat(runtime.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0700u);
+  EXPECT_TRUE(std::filesystem::exists(runtime + "/Kestrova.lock"));
+}
+#endif
 
 TEST_F(Startup, ANewCopyStartsAfterTheFirstHasEnded) {
   StartFirstCopy();

@@ -284,10 +284,46 @@ class RealDesktop(unittest.TestCase):
             desk.keys("Return")
             desk.wait_for_names(FILES)
             wait_until(lambda: desk.active_title() == MAIN, "the main window back")
-            # Undone: not offered again.
+            # Undone: not offered again; the window says there is nothing.
             desk.keys("ctrl+z")
-            self.assertEqual(desk.active_title(), MAIN)
+            desk.find("这个文件夹中没有可撤销的更名。")
+            desk.keys("Return")
+            wait_until(lambda: desk.active_title() == MAIN, "the main window back")
             self.assertEqual(desk.names(), FILES)
+
+    def test_ctrl_z_with_nothing_to_undo_says_so_and_gives_the_focus_back(self):
+        with Desktop(FILES) as desk:
+            desk.keys("ctrl+z")
+            notice = desk.window("Kestrova")
+            wait_until(lambda: desk.active_title() == "Kestrova", "the notice's focus")
+            desk.find("这个文件夹中没有可撤销的更名。")
+            desk.keys("Escape")
+            wait_until(lambda: notice not in desk.windows(), "the notice to close")
+            wait_until(lambda: desk.active_title() == MAIN, "the main window back")
+            # Typing reaches the extension box, which had the focus before.
+            desk.type("txt")
+            box = desk.find("待更改文件的扩展名", role="text").queryText()
+            wait_until(lambda: box.getText(0, -1) == "txt", "the typed extension")
+            self.assert_names_stay(desk, FILES)
+
+    def test_a_second_copy_brings_the_first_forward_after_its_warning(self):
+        with Desktop(FILES) as desk:
+            desk._run(["xdotool", "windowminimize", desk.main])
+            wait_until(lambda: "_NET_WM_STATE_HIDDEN" in desk.property(desk.main, "_NET_WM_STATE"),
+                       "the main window in the task bar")
+            # As a file manager's "Open with" starts it, on a file.
+            second = desk.start_program(str(desk.folder / "a.txt"))
+            desk.window("警告!")
+            wait_until(lambda: desk.active_title() == "警告!", "the warning's focus")
+            desk.keys("Return")
+            wait_until(lambda: second.poll() is not None, "the second copy to end")
+            self.assertEqual(second.returncode, 0)
+            wait_until(lambda: desk.active_title() == MAIN, "the first copy's window forward")
+            self.assertNotIn("_NET_WM_STATE_HIDDEN", desk.property(desk.main, "_NET_WM_STATE"))
+            self.assertEqual(desk.stacking()[-1], int(desk.main), "the window is not on top")
+            self.assertIsNone(desk.app.poll(), "the first copy ended")
+            # The path given to the second copy is not passed on.
+            self.assertEqual(self.text_of(desk, "待更改文件的扩展名"), "")
 
     def test_ctrl_z_in_an_edit_box_with_typing_undoes_the_typing_only(self):
         with Desktop(FILES) as desk:

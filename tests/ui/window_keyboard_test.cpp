@@ -1,9 +1,11 @@
 // Esc and Enter on the main window's buttons.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dialog_answer.h"
 #include "support/row_name.h"
 #include "support/window_fixture.h"
 
@@ -119,6 +122,44 @@ TEST_F(Enter, PressesOnlyTheFocusedButtonAndOnlyWithoutModifiers) {
   QTest::keyClick(help, Qt::Key_Enter, Qt::KeypadModifier);
   EXPECT_EQ(help_clicks.count(), 2);
   EXPECT_EQ(exit_clicks.count(), 0);
+}
+
+}  // namespace
+}  // namespace kestrova::testing
+
+namespace kestrova::testing {
+namespace {
+
+class UndoKey : public WindowFixture<> {};
+
+// Ctrl+Z in a folder where no run was made says so, as --undo words it, in
+// one short box, and leaves the focus and the files where they were.
+TEST_F(UndoKey, WithNothingToUndoSaysSoInOneShortBox) {
+  OpenWindow({"a.txt", "b.txt"});
+  QWidget* focused = QApplication::focusWidget();
+  ASSERT_NE(focused, nullptr);
+  const auto before = folder_.Names();
+  struct Shown {
+    QString title, text;
+    QMessageBox::Icon icon;
+    QStringList buttons;
+  };
+  std::vector<Shown> shown;
+  const ScopedDialogAnswer answer([&](QMessageBox& box) {
+    QStringList buttons;
+    for (QAbstractButton* button : box.buttons()) buttons << button->text();
+    shown.push_back({box.windowTitle(), box.text(), box.icon(), buttons});
+    return QMessageBox::Ok;
+  });
+  QTest::keyClick(focused, Qt::Key_Z, Qt::ControlModifier);
+
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, QStringLiteral("这个文件夹中没有可撤销的更名。"));
+  EXPECT_EQ(shown[0].title, QStringLiteral("Kestrova"));
+  EXPECT_EQ(shown[0].icon, QMessageBox::Information);
+  EXPECT_EQ(shown[0].buttons, QStringList{QStringLiteral("确定")});
+  EXPECT_EQ(QApplication::focusWidget(), focused);
+  EXPECT_EQ(folder_.Names(), before);
 }
 
 }  // namespace
