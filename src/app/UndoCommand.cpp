@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "engine/visible_text.h"
 #include "engine/undo.h"
+#include "engine/visible_text.h"
 #include "platform/journal.h"
 
 namespace kestrova {
