@@ -68,7 +68,7 @@ TEST_P(FailureReportTest, ListsWhatFailedAndWhyThenReadsTheListAgain) {
   for (const auto& [name, original] : row.after) expected[name] = ContentOf(original);
   ASSERT_NO_FATAL_FAILURE(Open());
   ChooseWithWidth(row.width);
-  for (const auto& name : row.removed_before_run) fs::remove(fs::path(root()) / name);
+  for (const auto& name : row.removed_before_run) fs::remove(TempFolder::Fs(root() + "/" + name));
 
   Tree disk_at_dialog;
   QString extension_at_dialog;
