@@ -242,7 +242,7 @@ struct Offered {
 // Reads the whole journal of a run and plans its undo, holding the run's
 // lock from before the reading until the offer is gone.
 Offered Offer(const OpenedFolder& store, const std::string& name, const std::string& folder_path,
-              const KeepAlive& keep_alive, Planning planning) {
+              const FolderNow& now, const KeepAlive& keep_alive, Planning planning) {
   Offered offered;
   UndoOffer& offer = offered.offer;
   offer.journal_file = name;
@@ -270,7 +270,6 @@ Offered Offer(const OpenedFolder& store, const std::string& name, const std::str
                               std::to_string(offer.run.pid) + ")。未改动任何文件。";
     return offered;
   }
-  const FolderNow now = journal::DescribeFolder(folder_path);
   offer.problem = CheckRunFolder(offer.run, folder_path, now);
   if (!offer.problem.empty()) {
     offer.state = UndoOffer::State::Problem;
@@ -466,7 +465,7 @@ UndoOffer FindLastRun(const std::string& folder, const KeepAlive& keep_alive, Pl
       continue;
     }
     if (!NamesTheFolder(header.run, folder, now)) continue;
-    Offered offered = Offer(store, name, folder, keep_alive, planning);
+    Offered offered = Offer(store, name, folder, now, keep_alive, planning);
     // A plan cut while it was written renamed nothing: the run before it
     // stays within reach.
     if (offered.torn) {
@@ -500,7 +499,8 @@ UndoOffer FindCutShortRun(const KeepAlive& keep_alive) {
     // mark, which the file's last bytes show without reading the plan.
     if (engine::ReadLastMark(ReadTail(*store.folder, name)) != engine::LastMark::Unknown) return {};
     Offered offered =
-        Offer(store, name, header.run.folder, keep_alive, Planning::ReadTheFolderFirst);
+        Offer(store, name, header.run.folder, journal::DescribeFolder(header.run.folder),
+              keep_alive, Planning::ReadTheFolderFirst);
     // A plan cut while it was written renamed nothing; the run before it
     // is the newest that may have.
     if (offered.torn) continue;
