@@ -481,6 +481,9 @@ TEST_F(UndoTrust, JunkInTheJournalFolderPushesNoRunOut) {
 // read by its records, in the memory they take: told as damaged, never an
 // abort for want of memory, at every start.
 TEST_F(UndoTrust, AJournalsSizeIsNeverBelieved) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory beyond any address space limit";
+#endif
   AddFiles(3);
   RunOnFolder();
   const std::string journal = JournalFiles().back();
