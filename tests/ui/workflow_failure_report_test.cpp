@@ -82,7 +82,7 @@ TEST_P(FailureReportTest, ListsWhatFailedAndWhyThenReadsTheListAgain) {
   ASSERT_NO_FATAL_FAILURE(Open());
   Box("Edit4")->setText(row.width);
   Type("Edit2", "txt");
-  for (const auto& name : row.removed_before_run) fs::remove(fs::path(root()) / name);
+  for (const auto& name : row.removed_before_run) fs::remove(TempFolder::Fs(root() + "/" + name));
 
   Tree disk_at_dialog;
   QString extension_at_dialog;
