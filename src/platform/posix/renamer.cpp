@@ -120,12 +120,21 @@ class NoReplaceRenamer final : public engine::FolderRenamer {
   // made ours first by creating it exclusively (so a name that exists, or a
   // link planted there, is never taken), then the file is renamed over that
   // empty placeholder. A plain rename would replace whatever came first.
+  // The placeholder stays open until then, so that it is known by its
+  // descriptor and not only by its name.
   RenameResult RenameOverPlaceholder(int dir, const char* from, const char* to) {
     const UniqueFd placeholder(
         calls_.openat(dir, to, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!placeholder) return ResultFromErrno(errno);
     struct stat made {};
     if (fstat(placeholder.get(), &made) != 0) return ResultFromErrno(errno);
+    // Renaming the name onto itself changes nothing, but the system does it
+    // holding the folder, as it holds it for every rename into it: it returns
+    // only once a rename onto the name that is under way has ended (on FUSE
+    // that lasts a round trip to the driver). The check below then sees what
+    // that rename left, and only a rename begun after this one can still
+    // come between the check and ours. Nothing else is done in between.
+    calls_.renameat(dir, to, dir, to);
     // Another file renamed over the placeholder, or data written into it, is
     // someone else's now and stays.
     if (!IsPlaceholder(dir, to, made)) return ResultFromErrno(EEXIST);
@@ -135,11 +144,13 @@ class NoReplaceRenamer final : public engine::FolderRenamer {
     return ResultFromErrno(error);
   }
 
-  // Whether the name still holds the empty file created as the placeholder.
+  // Whether the name still leads to the empty file created as the
+  // placeholder, and to nothing else: the same file as the open descriptor
+  // (`made`), still empty, with no name added.
   bool IsPlaceholder(int dir, const char* name, const struct stat& made) {
     struct stat now {};
     return calls_.fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && SameInode(now, made) &&
-           now.st_size == 0;
+           now.st_size == 0 && now.st_nlink == made.st_nlink;
   }
 
   std::shared_ptr<const ListedFolder> folder_;

@@ -102,8 +102,10 @@ posix::RenameCalls ScriptedCalls() {
           },
       .renameat =
           [](int olddirfd, const char* oldpath, int newdirfd, const char* newpath) {
-            Called("renameat");
-            if (script.renameat_error != 0) return Fail(script.renameat_error);
+            Called(std::string("renameat ") + oldpath + " " + newpath);
+            // The rename of the file fails; a name renamed onto itself is the system's.
+            if (script.renameat_error != 0 && std::string(oldpath) != newpath)
+              return Fail(script.renameat_error);
             return ::renameat(olddirfd, oldpath, newdirfd, newpath);
           },
       .hardlinks_protected = [] { return script.links_protected; },
@@ -242,7 +244,10 @@ TEST_P(NoLinksTest, ReservesTheNewNameThenRenamesOverIt) {
     EXPECT_TRUE(result.ok());
     EXPECT_FALSE(folder_.Has("a.txt"));
     EXPECT_EQ(folder_.Content("b.txt"), "first");
-    const std::vector<std::string> tail = {"openat b.txt", "fstatat b.txt", "renameat"};
+    // The rename follows the check at once, and the check a wait for any
+    // rename onto the name under way (the name renamed onto itself).
+    const std::vector<std::string> tail = {"openat b.txt", "renameat b.txt b.txt", "fstatat b.txt",
+                                           "renameat a.txt b.txt"};
     ASSERT_GE(script.calls.size(), tail.size());
     EXPECT_TRUE(std::equal(tail.rbegin(), tail.rend(), script.calls.rbegin()))
         << ::testing::PrintToString(script.calls);
@@ -373,8 +378,9 @@ TEST_F(FallbackTest, WithoutHardLinksAFailedRenameRemovesThePlaceholder) {
 
   EXPECT_EQ(result.error, RenameError::Other);
   EXPECT_EQ(result.system_message, std::strerror(EXDEV));
-  EXPECT_THAT(script.calls, ElementsAre("renameat2", "linkat", "openat b.txt", "fstatat b.txt",
-                                        "renameat", "fstatat b.txt", "unlinkat b.txt"));
+  EXPECT_THAT(script.calls, ElementsAre("renameat2", "linkat", "openat b.txt",
+                                        "renameat b.txt b.txt", "fstatat b.txt",
+                                        "renameat a.txt b.txt", "fstatat b.txt", "unlinkat b.txt"));
   EXPECT_EQ(folder_.Content("a.txt"), "first");
   EXPECT_FALSE(folder_.Has("b.txt"));
 }
@@ -416,15 +422,34 @@ TEST_P(PlaceholderTakenTest, StaysAsTheOtherLeftIt) {
   EXPECT_EQ(folder_.Content("b.txt"), "intruder");
 }
 
-// Calls: 0 renameat2, 1 linkat, 2 openat, 3 fstatat, 4 renameat, 5 fstatat, 6 unlinkat.
+// Calls: 0 renameat2, 1 linkat, 2 openat, 3 renameat (onto itself), 4 fstatat,
+// 5 renameat, 6 fstatat, 7 unlinkat.
 INSTANTIATE_TEST_SUITE_P(Renamer, PlaceholderTakenTest,
                          ::testing::ValuesIn(std::vector<PlaceholderTakenRow>{
-                             {"ReplacedBeforeTheRename", 3, false, ReplaceB},
-                             {"WrittenBeforeTheRename", 3, false, WriteIntoB},
-                             {"ReplacedAfterAFailedRename", 5, true, ReplaceB},
-                             {"WrittenAfterAFailedRename", 5, true, WriteIntoB},
+                             {"ReplacedBeforeTheWait", 3, false, ReplaceB},
+                             {"ReplacedBeforeTheCheck", 4, false, ReplaceB},
+                             {"WrittenBeforeTheCheck", 4, false, WriteIntoB},
+                             {"ReplacedAfterAFailedRename", 6, true, ReplaceB},
+                             {"WrittenAfterAFailedRename", 6, true, WriteIntoB},
                          }),
                          RowName());
+
+// A placeholder given a second name before the check is no longer the empty
+// file of this rename alone: it is left as it is, under both names.
+TEST_F(FallbackTest, APlaceholderGivenASecondNameIsLeftAlone) {
+  script.renameat2_error = EINVAL;
+  script.linkat_error = ENOSYS;
+  script.act_before = 4;  // the check
+  script.action = [&] {
+    ASSERT_EQ(::link((folder_ / "b.txt").c_str(), (folder_ / "c.txt").c_str()), 0);
+  };
+
+  EXPECT_EQ(RenameAToB().error, RenameError::TargetExists);
+
+  EXPECT_EQ(folder_.Content("a.txt"), "first");
+  EXPECT_EQ(LinkCount(folder_ / "b.txt"), 2u);
+  EXPECT_EQ(folder_.Content("c.txt"), "");
+}
 
 struct StopRow {
   const char* name;
