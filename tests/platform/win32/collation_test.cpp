@@ -6,7 +6,9 @@
 #include <windows.h>
 
 #include <QLocale>
+#include <algorithm>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,17 +27,21 @@ std::vector<std::string> VariedNames() {
       "a", "A", "b", "Z", "z",  "\xc3\xa9", "\xc3\x89", "0",    "1",   "9",   "10",
       " ", "-", "_", ".", "中", "阿",       "文",       "IMG_", "txt", "TXT", "\xf0\x9f\x98\x80"};
   std::mt19937 random(20240613);
-  std::vector<std::string> names;
+  // A folder holds each name once.
+  std::set<std::string> names;
   for (int i = 0; i < 1500; ++i) {
     std::string name;
     const int parts = 1 + int(random() % 4);
     for (int p = 0; p < parts; ++p) name += pieces[random() % pieces.size()];
-    names.push_back(name);
+    names.insert(name);
   }
   // Names equal once case is ignored: their bytes decide.
   for (const char* name : {"A.txt", "a.txt", "\xc3\x89t\xc3\xa9", "\xc3\xa9T\xc3\x89"})
-    names.push_back(name);
-  return names;
+    names.insert(name);
+  // In an order of their own, not the bytes'.
+  std::vector<std::string> listed(names.begin(), names.end());
+  std::shuffle(listed.begin(), listed.end(), random);
+  return listed;
 }
 
 class CollationAgreementTest : public ::testing::TestWithParam<const char*> {
