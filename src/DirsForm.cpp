@@ -97,9 +97,6 @@ void TForm1::ApplyFontAndIcon() {
   setFont(widgets::SongFont(12));
   const QString icon = QStringLiteral(":/res/kestrova.png");
   if (QFile::exists(icon)) setWindowIcon(QIcon(icon));
-  // Labels fit their text, in the window's font.
-  for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5})
-    label->adjustSize();
 }
 
 void TForm1::ArrangePanels() {
@@ -182,7 +179,6 @@ void TForm1::Edit2Change() {
     if (choice.empties_box) ui->Edit2->setText(QString());
     SelectedFiles = std::move(choice.chosen);
     ui->Label3->setText(NameToText(choice.label));
-    ui->Label3->adjustSize();
     ui->TestButton->setEnabled(choice.may_start);
     if (choice.progress_position) ui->ProgressBar1->setPosition(*choice.progress_position);
   });
@@ -259,7 +255,6 @@ void TForm1::FileListBox1Change() {
     SelectedFiles.clear();
     const auto count = static_cast<std::int32_t>(ui->FileListBox1->names().size());
     ui->Label3->setText(NameToText(engine::TotalLabelText(count)));
-    ui->Label3->adjustSize();
     // When the box held text this runs Edit2Change, which writes its own label.
     ui->Edit2->setText(QString());
     GiveFocus(ui->Edit2);
