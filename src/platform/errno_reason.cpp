@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#ifndef _WIN32
+#include <locale.h>
+#endif
 
 namespace kestrova::platform {
 
@@ -47,6 +50,17 @@ engine::RenameResult ResultFromErrno(int error) {
 
 std::string ErrnoReason(int error) {
   return engine::ReasonText(ResultFromErrno(error));
+}
+
+std::string ErrnoTextInEnglish(int error) {
+#ifdef _WIN32
+  // The C library's texts are English whatever the system's language.
+  return std::strerror(error);
+#else
+  // The C locale's texts, whatever locale the application has set.
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+  return c_locale ? strerror_l(error, c_locale) : std::strerror(error);
+#endif
 }
 
 }  // namespace kestrova::platform

@@ -13,5 +13,9 @@ engine::RenameResult ResultFromErrno(int error);
 // The Chinese reason for `error`; the system's own words only for causes
 // that have none.
 std::string ErrnoReason(int error);
+// The C library's English description of `error` ("No such file or
+// directory"), whatever the user's locale: the English in brackets after a
+// Chinese line of the command line.
+std::string ErrnoTextInEnglish(int error);
 
 }  // namespace kestrova::platform
