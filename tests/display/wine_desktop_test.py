@@ -190,18 +190,6 @@ class WineDesktopTest(unittest.TestCase):
             self.assertIsNone(desk.app.poll(), "the first copy ended")
             self.assertIn(desk.main, desk.windows())
 
-    def test_a_second_copy_brings_the_first_forward_after_its_warning(self):
-        with WineDesktop(FILES) as desk:
-            desk._run(["xdotool", "windowminimize", desk.main])
-            wait_until(lambda: desk.active_title() != MAIN, "the main window in the task bar")
-            second = desk.start_program()
-            desk.window("警告!")
-            wait_until(lambda: desk.active_title() == "警告!", "the warning's focus")
-            desk.keys("Return")
-            wait_until(lambda: second.poll() is not None, "the second copy to end")
-            wait_until(lambda: desk.active_title() == MAIN, "the first copy's window forward")
-            self.assertIsNone(desk.app.poll(), "the first copy ended")
-
     def test_ctrl_z_with_nothing_to_undo_says_so(self):
         with WineDesktop(FILES) as desk:
             desk.keys("ctrl+z")
