@@ -63,12 +63,10 @@ bool SurvivesDecoding(const char* argument) {
   return platform::TextToName(Decoded(argument)) == argument;
 }
 
-// The reason in Chinese, then in brackets the same in other words: our own
-// English, or the system's description of an error number (in the C locale,
-// which the command line is read in, English too).
+// The reason in Chinese, then the same in English in brackets.
 std::string CannotOpen(const std::string& path, const std::string& reason,
-                       const std::string& bracketed) {
-  return "无法打开 " + engine::Quoted(path) + "：" + reason + " (" + bracketed + ")";
+                       const std::string& english) {
+  return "无法打开 " + engine::Quoted(path) + "：" + reason + " (" + english + ")";
 }
 
 std::string CannotOpen(const std::string& path, int error) {

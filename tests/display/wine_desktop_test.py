@@ -190,6 +190,18 @@ class WineDesktopTest(unittest.TestCase):
             self.assertIsNone(desk.app.poll(), "the first copy ended")
             self.assertIn(desk.main, desk.windows())
 
+    def test_ctrl_z_with_nothing_to_undo_says_so(self):
+        with WineDesktop(FILES) as desk:
+            desk.keys("ctrl+z")
+            desk.window("Kestrova")
+            wait_until(lambda: desk.active_title() == "Kestrova", "the notice's focus")
+            desk.keys("Return")
+            self.back_to_main(desk)
+            # The focus is back in the extension box: typing there chooses files.
+            desk.type("txt")
+            desk.keys("Escape")
+            desk.wait_for_names(RENAMED)
+
     def test_every_line_of_the_help_text_shows(self):
         with WineDesktop() as desk:
             desk.keys("Escape")

@@ -281,9 +281,15 @@ TEST_F(Undo, CommandLineExitStatuses) {
   std::ofstream(folder_ / "photo 0.txt") << "taken again";
   result = Kestrova("--undo " + folder);
   EXPECT_EQ(result.status, 1) << result.output;
-  EXPECT_NE(result.output.find("A-0000000.txt → photo 0.txt：目标文件已存在"), std::string::npos)
+  // Each line in Chinese with its English in brackets.
+  EXPECT_NE(
+      result.output.find("A-0000000.txt → photo 0.txt：目标文件已存在 (the new name is taken)\n"),
+      std::string::npos)
       << result.output;
-  EXPECT_NE(result.output.find("已改回 2 个文件，1 个文件未能改回原名"), std::string::npos)
+  EXPECT_NE(
+      result.output.find(
+          "已改回 2 个文件，1 个文件未能改回原名 (2 files renamed back, 1 file could not be)\n"),
+      std::string::npos)
       << result.output;
 
   fs::remove(folder_ / "photo 0.txt");
@@ -292,7 +298,8 @@ TEST_F(Undo, CommandLineExitStatuses) {
   // From the folder itself, with no FOLDER given.
   result = Kestrova("--undo", folder_.string());
   EXPECT_EQ(result.status, 0) << result.output;
-  EXPECT_NE(result.output.find("已改回 3 个文件"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("已改回 3 个文件 (3 files renamed back)\n"), std::string::npos)
+      << result.output;
 
   RunOnFolder();
   // Damaged inside its plan: told, and nothing done.
