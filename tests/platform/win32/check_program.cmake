@@ -1,5 +1,6 @@
 # Checks what kestrova.exe and its zip must carry for a Windows machine with
 # nothing installed. -DPROGRAM=<kestrova.exe> -DZIP=<the zip> -DQT_VERSION=<Qt's version>
+# -DICON=<the program's .ico>
 file(STRINGS "${PROGRAM}" manifest REGEX "activeCodePage|dpiAwareness|longPathAware|Common-Controls")
 foreach(entry "UTF-8</activeCodePage>" "PerMonitorV2</dpiAwareness>" "true</longPathAware>"
               "Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"")
@@ -60,3 +61,30 @@ foreach(text 说明.txt Qt-LICENSE.txt)
   endif()
 endforeach()
 file(REMOVE_RECURSE "${unpacked}")
+
+# The icon holds every size Windows shows it at, each in 32-bit colour with
+# alpha, the largest as PNG (its directory: 6 bytes, then 16 an image).
+file(READ "${ICON}" directory LIMIT 262 HEX)
+string(SUBSTRING "${directory}" 8 2 count)
+if(NOT count STREQUAL "08")
+  message(FATAL_ERROR "${ICON} holds 0x${count} images, not 8")
+endif()
+set(sizes "")
+foreach(i RANGE 7)
+  math(EXPR at "(6 + 16 * ${i}) * 2")
+  string(SUBSTRING "${directory}" ${at} 2 width)
+  math(EXPR bits_at "${at} + 12")
+  string(SUBSTRING "${directory}" ${bits_at} 4 bits)
+  math(EXPR offset_at "${at} + 24")
+  string(SUBSTRING "${directory}" ${offset_at} 8 offset)
+  string(REGEX REPLACE "(..)(..)(..)(..)" "0x\\4\\3\\2\\1" offset "${offset}")
+  math(EXPR offset "${offset}")
+  list(APPEND sizes "${width}:${bits}")
+endforeach()
+if(NOT sizes STREQUAL "10:2000;14:2000;18:2000;20:2000;28:2000;30:2000;40:2000;00:2000")
+  message(FATAL_ERROR "${ICON} holds the sizes and depths ${sizes}")
+endif()
+file(READ "${ICON}" largest OFFSET ${offset} LIMIT 4 HEX)
+if(NOT largest STREQUAL "89504e47")
+  message(FATAL_ERROR "the 256-pixel image of ${ICON} is not a PNG")
+endif()
