@@ -1,9 +1,12 @@
 #include "widgets/ErrorDisplay.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringList>
 
 namespace kestrova::widgets {
 
@@ -14,7 +17,43 @@ QMessageBox::StandardButton Dialogs::exec(QMessageBox& box) {
   // whatever pictures the style would add.
   for (QAbstractButton* button : box.buttons()) button->setIcon(QIcon());
   if (answer) return answer(box);
+  KeepLineSpacing(box);
   return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+QString SpacedLines(const QString& text) {
+  return QStringLiteral("<p style=\"white-space:pre-wrap; line-height:%1%\">%2</p>")
+      .arg(kLineSpacingPercent)
+      .arg(text.toHtmlEscaped());
+}
+
+void KeepLineSpacing(QMessageBox& box) {
+  if (box.textFormat() != Qt::PlainText) return;
+  const QString text = box.text();
+  box.setTextFormat(Qt::RichText);
+  box.setText(SpacedLines(text));
+}
+
+void FitToScreen(QMessageBox& box) {
+  const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  if (screen == nullptr || label == nullptr) return;
+  box.adjustSize();
+  // What the box needs beside its text: the icon, the margins, the frame.
+  const int beside = box.frameGeometry().width() - label->width();
+  const int room = screen->availableGeometry().width() - beside;
+  const QFontMetrics metrics(label->font());
+  const QString text = box.text();
+  QStringList lines = text.split(QLatin1Char('\n'));
+  bool shortened = false;
+  for (QString& line : lines) {
+    if (metrics.horizontalAdvance(line) <= room) continue;
+    line = metrics.elidedText(line, Qt::ElideMiddle, room);
+    shortened = true;
+  }
+  if (!shortened) return;
+  box.setText(lines.join(QLatin1Char('\n')));
+  box.setDetailedText(text);
 }
 
 namespace {
@@ -39,6 +78,7 @@ void ShowErrorDialog(const QString& text) {
   // Esc presses OK as Enter does.
   box.setDefaultButton(ok);
   box.setEscapeButton(ok);
+  FitToScreen(box);
   CentreOnScreen(box);
   Dialogs::exec(box);
 }

@@ -54,7 +54,7 @@ inline const QString kSlashRefusedText = QStringLiteral(
     "文件名标识符中不能含有 “<”、“>”、“:”、“\"”、“/”、“\\”、“|”、“?”、“*”、控制字符或空字符 ! "
     "不能更名 ! 请更改文件名标识符 ！");
 inline const QString kTrailingRefusedText =
-    QStringLiteral("新文件名不能以 “.” 或空格结尾 ! 不能更名 ! 请更改文件名标识符 ！");
+    QStringLiteral("新文件名不能以 “.” 或空格结尾 ! 不能更名 ! 请更改扩展名 ！");
 inline const QString kDeviceNameRefusedText = QStringLiteral(
     "新文件名不能是设备名（CON、PRN、AUX、NUL、COM1 至 COM9、LPT1 至 LPT9）! 不能更名 ! "
     "请更改文件名标识符 ！");
