@@ -6,7 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QStringList>
+#include <QStyle>
+#include <QTextBoundaryFinder>
 
 namespace kestrova::widgets {
 
@@ -38,21 +39,36 @@ void FitToScreen(QMessageBox& box) {
   const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
   auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
   if (screen == nullptr || label == nullptr) return;
-  box.adjustSize();
-  // What the box needs beside its text: the icon, the margins, the frame.
-  const int beside = box.frameGeometry().width() - label->width();
-  const int room = screen->availableGeometry().width() - beside;
+  // What the box needs beside its text: the icon, the margins on both sides
+  // and between, and the window's frame.
+  const QStyle* style = box.style();
+  const int margin = style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, &box) +
+                     style->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, &box);
+  const int icon = box.iconPixmap().deviceIndependentSize().toSize().width();
+  const int frame = 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &box) + 16;
+  const int room = screen->availableGeometry().width() - icon - 2 * margin - frame;
+  // The label breaks a line where the text allows (between words, between
+  // Chinese characters); a piece that cannot break and is too wide for the
+  // box (a long file name) is shortened in its middle.
   const QFontMetrics metrics(label->font());
   const QString text = box.text();
-  QStringList lines = text.split(QLatin1Char('\n'));
+  QString fitted;
   bool shortened = false;
-  for (QString& line : lines) {
-    if (metrics.horizontalAdvance(line) <= room) continue;
-    line = metrics.elidedText(line, Qt::ElideMiddle, room);
-    shortened = true;
+  QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+  for (qsizetype from = 0; from < text.size();) {
+    qsizetype to = breaks.toNextBoundary();
+    if (to < 0) to = text.size();
+    const QString piece = text.mid(from, to - from);
+    if (metrics.horizontalAdvance(piece.trimmed()) > room) {
+      fitted += metrics.elidedText(piece, Qt::ElideMiddle, room);
+      shortened = true;
+    } else {
+      fitted += piece;
+    }
+    from = to;
   }
   if (!shortened) return;
-  box.setText(lines.join(QLatin1Char('\n')));
+  box.setText(fitted);
   box.setDetailedText(text);
 }
 

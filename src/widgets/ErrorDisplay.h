@@ -31,9 +31,10 @@ inline constexpr int kLineSpacingPercent = 130;
 QString SpacedLines(const QString& text);
 void KeepLineSpacing(QMessageBox& box);
 
-// A box is never wider than its screen: each line of its text too wide for
-// it (a report naming long files) is shortened in its middle, and the whole
-// text is kept in the box's details.
+// A box is never wider than its screen: a word of its text too wide for it
+// (a long file name in a report) is shortened in its middle, and the whole
+// text is kept in the box's details. Lines break between words and Chinese
+// characters as they are.
 void FitToScreen(QMessageBox& box);
 
 // The modal error dialog: caption "Error", the critical icon, one "OK" that

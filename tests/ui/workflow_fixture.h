@@ -108,6 +108,7 @@ struct ShownDialog {
   QString text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QStringList buttons;
+  QString details;  // the whole text, when the box shortened what it shows
 };
 
 inline void PrintTo(const ShownDialog& d, std::ostream* os) {
@@ -144,7 +145,8 @@ class WorkflowTest : public WindowFixture<> {
   std::optional<ScopedDialogAnswer> answer_;  // every box answered by the test
   void SetUp() override {
     answer_.emplace([this](QMessageBox& box) {
-      shown_.push_back({box.windowTitle(), box.text(), box.icon(), ButtonTexts(box)});
+      shown_.push_back(
+          {box.windowTitle(), box.text(), box.icon(), ButtonTexts(box), box.detailedText()});
       if (on_dialog_) on_dialog_();
       return QMessageBox::Ok;
     });

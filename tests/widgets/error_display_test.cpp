@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/integer_text.h"
+#include "engine/rename_run.h"
 #include "support/application_look.h"
 #include "support/dialog_answer.h"
 #include "support/qt_printers.h"
@@ -216,12 +217,25 @@ TEST_F(Boxes, AReportIsNeverWiderThanTheScreenAndKeepsItsWholeTextInTheDetails) 
   EXPECT_LE(shown_[0].width, QGuiApplication::primaryScreen()->availableGeometry().width());
 }
 
-TEST_F(Boxes, AShortMessageIsLeftWhole) {
-  const QString text = QStringLiteral("有 1 个文件未能更名 !\nb.txt → aaa-001.txt：文件不存在");
-  ShowErrorDialog(text);
-  ASSERT_EQ(shown_.size(), 1u);
-  EXPECT_EQ(shown_[0].text, text);
-  EXPECT_TRUE(shown_[0].details.isEmpty());
+// A refusal once lost its middle ("新文件名不能以 “.” …名 ! 请更改扩展名 ！") on
+// a 1024-pixel screen at 150 %: a text the box can wrap is never shortened.
+TEST_F(Boxes, ATextThatCanWrapIsLeftWhole) {
+  const QString device_names =
+      QString::fromUtf8(engine::kDeviceNameRefusedMessage.data(),
+                        qsizetype(engine::kDeviceNameRefusedMessage.size()));
+  const QString chinese_line = QString(200, QChar(0x540D));  // 名名名…, which breaks anywhere
+  for (const QString& text :
+       {QStringLiteral("有 1 个文件未能更名 !\nb.txt → aaa-001.txt：文件不存在"), device_names,
+        QString::fromUtf8(engine::kTrailingDotOrSpaceRefusedMessage.data(),
+                          qsizetype(engine::kTrailingDotOrSpaceRefusedMessage.size())),
+        chinese_line}) {
+    shown_.clear();
+    ShowErrorDialog(text);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].text, text);
+    EXPECT_TRUE(shown_[0].details.isEmpty());
+    EXPECT_LE(shown_[0].width, QGuiApplication::primaryScreen()->availableGeometry().width());
+  }
 }
 
 }  // namespace
