@@ -61,8 +61,9 @@ class ConsoleRelay {
     if (!stream_) return;
     std::fflush(stream_);
     _dup2(saved_fd_, _fileno(stream_));  // closes the pipe's last writing end
-    _close(saved_fd_);
+    // The relay writes through the saved descriptor's handle until it is done.
     thread_.join();
+    _close(saved_fd_);
     stream_ = nullptr;
   }
 

@@ -26,7 +26,7 @@ printf '%s\r\n' "@echo off" \
   "$(win "$work/$exe") --help > $(win "$work/usage.txt")" >"$work/run.bat"
 wineboot --init >/dev/null 2>&1
 # The terminal's own escapes and line ends aside.
-timeout 120 script -qec "wine cmd /c '$(win "$work/run.bat")'" /dev/null </dev/null |
+timeout 120 script -qec "stty cols 400; wine cmd /c '$(win "$work/run.bat")'" /dev/null </dev/null |
   sed -e 's/\x1b\[[?0-9;]*[a-zA-Z]//g' -e 's/\r//g' >"$work/console.txt"
 
 fail() {
