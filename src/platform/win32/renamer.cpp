@@ -84,9 +84,25 @@ bool SameFile(HANDLE a, HANDLE b) {
 
 // Wine, and a network share's server, carry a rename out by the path the
 // folder had when it was opened, not through its handle: a folder moved or
-// replaced since would take the rename there. So the file opened through the
-// held folder must also be the file that its path names now. NTFS refuses
-// to move the held folder, and there this always holds.
+// replaced since would take the rename there. There the file opened through
+// the held folder must also be the file that its path names now. On a local
+// volume of Windows the rename goes through the handle itself, and the held
+// folder cannot be moved.
+bool RenamesByPath(const std::string& folder) {
+  if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr) return true;
+  wchar_t volume[MAX_PATH + 1] = {};
+  if (!GetVolumePathNameW(LongPath(folder).c_str(), volume, MAX_PATH)) return true;
+  switch (GetDriveTypeW(volume)) {
+    case DRIVE_FIXED:
+    case DRIVE_REMOVABLE:
+    case DRIVE_CDROM:
+    case DRIVE_RAMDISK:
+      return false;
+    default:
+      return true;
+  }
+}
+
 bool IsAtItsPath(HANDLE file, const std::string& path) {
   const UniqueHandle at_path(CreateFileW(
       LongPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -95,12 +111,12 @@ bool IsAtItsPath(HANDLE file, const std::string& path) {
 }
 
 // The file of the held folder named `name`, open for renaming or removing
-// it, when the folder's path still leads to it.
-OpenedFile OpenForChange(const ListedFolder& folder, const std::string& name) {
+// it, when the folder's path still leads to it where that matters.
+OpenedFile OpenForChange(const ListedFolder& folder, const std::string& name, bool by_path) {
   if (!IsPlainName(name)) return {UniqueHandle(), ERROR_INVALID_NAME};
   if (!folder.ok()) return {UniqueHandle(), DWORD(folder.error())};
   OpenedFile opened = OpenInFolder(FolderHandle(folder), Wide(name), DELETE);
-  if (opened.file && !IsAtItsPath(opened.file.get(), JoinPath(folder.path(), name)))
+  if (by_path && opened.file && !IsAtItsPath(opened.file.get(), JoinPath(folder.path(), name)))
     return {UniqueHandle(), ERROR_PATH_NOT_FOUND};
   return opened;
 }
@@ -125,7 +141,9 @@ DWORD RenameOpenFile(HANDLE file, HANDLE folder, std::wstring_view name) {
 class NoReplaceRenamer final : public engine::FolderRenamer {
  public:
   NoReplaceRenamer(std::shared_ptr<const ListedFolder> folder, const RenameCalls& calls)
-      : folder_(std::move(folder)), calls_(calls) {}
+      : folder_(std::move(folder)),
+        calls_(calls),
+        by_path_(!folder_ || RenamesByPath(folder_->path())) {}
 
   bool IsStillAtItsPath() override { return folder_ && folder_->IsStillAtItsPath(); }
 
@@ -139,7 +157,7 @@ class NoReplaceRenamer final : public engine::FolderRenamer {
     // the system's own calls relative to a folder do not check it for us.
     const std::wstring to = Wide(new_name);
     if (to.size() > kMaxNameLength) return {RenameError::NameTooLong, {}};
-    const OpenedFile from = OpenForChange(*folder_, old_name);
+    const OpenedFile from = OpenForChange(*folder_, old_name, by_path_);
     if (!from.file) return ResultFromError(from.error);
     // Not replacing: a name that exists is never taken, and the name is in
     // the held folder, so the file never leaves it.
@@ -149,6 +167,7 @@ class NoReplaceRenamer final : public engine::FolderRenamer {
  private:
   std::shared_ptr<const ListedFolder> folder_;
   RenameCalls calls_;
+  bool by_path_;  // the system renames by the folder's path: see RenamesByPath
 };
 
 }  // namespace
@@ -163,7 +182,7 @@ std::unique_ptr<engine::FolderRenamer> MakeNoReplaceRenamer(
 }
 
 RenameResult RemoveName(const ListedFolder& folder, const std::string& name) {
-  const OpenedFile file = OpenForChange(folder, name);
+  const OpenedFile file = OpenForChange(folder, name, RenamesByPath(folder.path()));
   if (!file.file) return ResultFromError(file.error);
   FILE_DISPOSITION_INFO remove{.DeleteFile = TRUE};
   if (!SetFileInformationByHandle(file.file.get(), FileDispositionInfo, &remove, sizeof remove))

@@ -24,7 +24,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf "${ZIP}" OUTPUT_VARIABLE list
 if(failed)
   message(FATAL_ERROR "cannot read ${ZIP}")
 endif()
-get_filename_component(folder "${ZIP}" NAME_WE)
+get_filename_component(folder "${ZIP}" NAME)
 string(REGEX REPLACE "\\.zip$" "" folder "${folder}")
 foreach(file kestrova.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll
              styles/qwindowsvistastyle.dll libstdc++-6.dll libgcc_s_seh-1.dll
