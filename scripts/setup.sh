@@ -45,11 +45,12 @@ for extra in "$@"; do
     display) packages+=("${test_tools[@]}" xauth); locale=1 ;;
     # mingw-w64 with the posix thread model (Qt needs std::thread), Wine for
     # the tests, GoogleTest's source to cross-build, Ninja and zip for Qt's
-    # build and the package, ImageMagick for the screenshot under Wine.
+    # build and the package, ImageMagick for the screenshot under Wine, NSIS
+    # for the installer.
     windows)
       locale=1
       packages+=("${test_tools[@]}" g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-        binutils-mingw-w64-x86-64 wine wine64 googletest ninja-build zip imagemagick)
+        binutils-mingw-w64-x86-64 wine wine64 googletest ninja-build zip imagemagick nsis)
       ;;
     *) echo "setup.sh: unknown group '$extra'" >&2; exit 2 ;;
   esac

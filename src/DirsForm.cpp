@@ -24,6 +24,7 @@
 #include "widgets/BusyWindow.h"
 #include "widgets/ErrorDisplay.h"
 #include "widgets/ReleaseClick.h"
+#include "widgets/ScreenFit.h"
 #include "widgets/SongFont.h"
 #include "widgets/WindowKeys.h"
 
@@ -277,6 +278,7 @@ void TForm1::CreateButtonClick() {
   Guarded([this] {
     if (!help_) return;
     // Modal to this window: until it closes this one takes no input.
+    widgets::KeepInsideScreen(*help_);
     help_->show();
     help_->raise();
     help_->activateWindow();
@@ -320,6 +322,8 @@ QWidget* TForm1::ControlToChange(engine::RunStatus refusal) const {
   // outgrow it; its box may be closed.
   if (refusal == engine::RunStatus::WidthRefused || refusal == engine::RunStatus::NamesRepeat)
     return BoxOrItsCheckBox(ui->Edit4, ui->CheckBox1);
+  // A new name ends in "." and the extension, which alone can end it in "." or " ".
+  if (refusal == engine::RunStatus::TrailingDotOrSpaceRefused) return ui->Edit2;
   return ui->Edit3;
 }
 

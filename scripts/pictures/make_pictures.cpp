@@ -1,5 +1,6 @@
 // Draws every picture of the program into res/: the icon (32 × 32 in 256
-// colours, as a palette PNG and as a Windows .ico), the icon of the desktop's
+// colours, as a palette PNG), the Windows .ico with every size Windows asks
+// for (16 to 64 pixels in 32-bit colour with alpha, 256 as PNG), the icon of the desktop's
 // hicolor theme in res/icons/ (16 to 256 pixels, and scalable SVG), the help
 // window's credits banner (298 × 17, 24-bit, on white, which the help window
 // shows as transparent), and the small pictures of the file-browsing controls
@@ -8,6 +9,7 @@
 //
 //   make_pictures [--check] <res folder>
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QDataStream>
 #include <QDir>
@@ -184,38 +186,60 @@ QImage ToPalette(const QImage& argb) {
   return out;
 }
 
-// A Windows icon holding one 32 × 32 image in 256 colours: a BITMAPINFOHEADER
-// image of twice the height (colours, then the transparency mask), rows bottom up.
-QByteArray ToIco(const QImage& indexed) {
-  const int w = indexed.width(), h = indexed.height();
-  const int maskStride = ((w + 31) / 32) * 4;
+// Every size Windows shows the icon at: small icons and lists at 100 % to
+// 250 % scale, the taskbar, Alt+Tab, Explorer's large and extra large views.
+constexpr std::array<int, 8> kWindowsIconSizes{16, 20, 24, 32, 40, 48, 64, 256};
+
+// One image of a Windows icon: a BITMAPINFOHEADER image of twice the height,
+// 32-bit colour with straight alpha, then the transparency mask, rows bottom
+// up; from 256 pixels on a PNG, as Windows reads it there.
+QByteArray IcoImage(const QImage& picture) {
   QByteArray image;
-  {
-    QDataStream s(&image, QIODevice::WriteOnly);
-    s.setByteOrder(QDataStream::LittleEndian);
-    s << quint32(40) << qint32(w) << qint32(2 * h) << quint16(1) << quint16(8) << quint32(0)
-      << quint32(w * h + maskStride * h) << qint32(0) << qint32(0) << quint32(256) << quint32(0);
-    const QList<QRgb> table = indexed.colorTable();
-    for (int i = 0; i < 256; ++i) {
-      const QRgb c = i < table.size() ? table[i] : 0;
-      s << quint8(qBlue(c)) << quint8(qGreen(c)) << quint8(qRed(c)) << quint8(0);
-    }
-    for (int y = h - 1; y >= 0; --y)
-      for (int x = 0; x < w; ++x) s << quint8(indexed.pixelIndex(x, y));
-    for (int y = h - 1; y >= 0; --y) {
-      QByteArray row(maskStride, '\0');
-      for (int x = 0; x < w; ++x)
-        if (qAlpha(indexed.pixel(x, y)) == 0) row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8)));
-      s.writeRawData(row.constData(), int(row.size()));
+  if (picture.width() >= 256) {
+    QBuffer buffer(&image);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return image;
+  }
+  const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+  const int w = argb.width(), h = argb.height();
+  const int maskStride = ((w + 31) / 32) * 4;
+  QDataStream s(&image, QIODevice::WriteOnly);
+  s.setByteOrder(QDataStream::LittleEndian);
+  s << quint32(40) << qint32(w) << qint32(2 * h) << quint16(1) << quint16(32) << quint32(0)
+    << quint32(w * h * 4 + maskStride * h) << qint32(0) << qint32(0) << quint32(0) << quint32(0);
+  for (int y = h - 1; y >= 0; --y) {
+    for (int x = 0; x < w; ++x) {
+      const QRgb c = argb.pixel(x, y);
+      s << quint8(qBlue(c)) << quint8(qGreen(c)) << quint8(qRed(c)) << quint8(qAlpha(c));
     }
   }
+  for (int y = h - 1; y >= 0; --y) {
+    QByteArray row(maskStride, '\0');
+    for (int x = 0; x < w; ++x)
+      if (qAlpha(argb.pixel(x, y)) == 0) row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8)));
+    s.writeRawData(row.constData(), int(row.size()));
+  }
+  return image;
+}
+
+// A Windows icon: its directory, then each image in the order listed.
+QByteArray ToIco(const std::vector<QImage>& pictures) {
+  std::vector<QByteArray> images;
+  for (const QImage& picture : pictures) images.push_back(IcoImage(picture));
   QByteArray ico;
   QDataStream s(&ico, QIODevice::WriteOnly);
   s.setByteOrder(QDataStream::LittleEndian);
-  s << quint16(0) << quint16(1) << quint16(1);
-  s << quint8(w) << quint8(h) << quint8(0) << quint8(0) << quint16(1) << quint16(8)
-    << quint32(image.size()) << quint32(6 + 16);
-  s.writeRawData(image.constData(), int(image.size()));
+  s << quint16(0) << quint16(1) << quint16(images.size());
+  quint32 offset = quint32(6 + 16 * images.size());
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    const int size = pictures[i].width();
+    // 0 stands for 256.
+    s << quint8(size & 0xff) << quint8(size & 0xff) << quint8(0) << quint8(0) << quint16(1)
+      << quint16(32) << quint32(images[i].size()) << offset;
+    offset += quint32(images[i].size());
+  }
+  for (const QByteArray& image : images) s.writeRawData(image.constData(), int(image.size()));
   return ico;
 }
 
@@ -257,7 +281,9 @@ std::vector<Output> DrawEverything() {
   std::vector<Output> out;
   const QImage icon = ToPalette(DrawIcon(32));
   out.push_back({QStringLiteral("kestrova.png"), icon, {}});
-  out.push_back({QStringLiteral("kestrova.ico"), {}, ToIco(icon)});
+  std::vector<QImage> windows_sizes;
+  for (const int size : kWindowsIconSizes) windows_sizes.push_back(DrawIcon(size));
+  out.push_back({QStringLiteral("kestrova.ico"), {}, ToIco(windows_sizes)});
   // The desktop's sizes of the hicolor theme; 32 is the program icon itself.
   for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
     out.push_back({QStringLiteral("icons/hicolor/%1x%1/apps/kestrova.png").arg(size),

@@ -17,7 +17,9 @@
 #include "platform/instance_guard.h"
 #include "platform/name_text.h"
 #include "platform/runtime_folder.h"
+#include "platform/show_state.h"
 #include "widgets/ErrorDisplay.h"
+#include "widgets/ScreenFit.h"
 #include "widgets/SongFont.h"
 
 namespace kestrova {
@@ -26,6 +28,22 @@ namespace {
 
 using widgets::Dialogs;
 using widgets::ShowErrorDialog;
+
+// The first window is shown as the program's starter asked: a shortcut set
+// to "Maximized" or "Minimized" on Windows.
+void ShowAsAsked(QWidget& window) {
+  switch (platform::StartShowState()) {
+    case platform::ShowState::Maximized:
+      window.showMaximized();
+      break;
+    case platform::ShowState::Minimized:
+      window.showMinimized();
+      break;
+    case platform::ShowState::Normal:
+      window.show();
+      break;
+  }
+}
 
 void WarnAlreadyRunning() {
   // Parentless, as no window of this copy exists.
@@ -132,7 +150,8 @@ int RunKestrova(const std::function<int()>& event_loop, const StartPlace& start)
   main_window->setHelpWindow(help_window.get());
   Form1 = main_window.get();
   Form2 = help_window.get();
-  main_window->show();
+  widgets::KeepInsideScreen(*main_window);
+  ShowAsAsked(*main_window);
   const int result = event_loop ? event_loop() : QApplication::exec();
   Form1 = nullptr;
   Form2 = nullptr;

@@ -62,6 +62,8 @@ struct NameRules {
   std::string_view refused_in_identifier;
   std::string_view identifier_message;
   // New names may not end in "." or " " (Windows strips them from a path).
+  // Every new name ends in "." and the extension, so only the extension can
+  // end it so.
   bool refuses_trailing_dot_or_space = false;
   // New names may not be a device's (CON, NUL, COM1, ... with or without an extension).
   bool refuses_device_names = false;
@@ -71,7 +73,7 @@ struct NameRules {
   bool counts_utf16_units = false;
 };
 inline constexpr std::string_view kTrailingDotOrSpaceRefusedMessage =
-    "新文件名不能以 “.” 或空格结尾 ! 不能更名 ! 请更改文件名标识符 ！";
+    "新文件名不能以 “.” 或空格结尾 ! 不能更名 ! 请更改扩展名 ！";
 inline constexpr std::string_view kDeviceNameRefusedMessage =
     "新文件名不能是设备名（CON、PRN、AUX、NUL、COM1 至 COM9、LPT1 至 LPT9）! 不能更名 ! "
     "请更改文件名标识符 ！";

@@ -1,9 +1,13 @@
 #include "widgets/ErrorDisplay.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QTextBoundaryFinder>
 
 namespace kestrova::widgets {
 
@@ -14,7 +18,58 @@ QMessageBox::StandardButton Dialogs::exec(QMessageBox& box) {
   // whatever pictures the style would add.
   for (QAbstractButton* button : box.buttons()) button->setIcon(QIcon());
   if (answer) return answer(box);
+  KeepLineSpacing(box);
   return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+QString SpacedLines(const QString& text) {
+  return QStringLiteral("<p style=\"white-space:pre-wrap; line-height:%1%\">%2</p>")
+      .arg(kLineSpacingPercent)
+      .arg(text.toHtmlEscaped());
+}
+
+void KeepLineSpacing(QMessageBox& box) {
+  if (box.textFormat() != Qt::PlainText) return;
+  const QString text = box.text();
+  box.setTextFormat(Qt::RichText);
+  box.setText(SpacedLines(text));
+}
+
+void FitToScreen(QMessageBox& box) {
+  const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  if (screen == nullptr || label == nullptr) return;
+  // What the box needs beside its text: the icon, the margins on both sides
+  // and between, and the window's frame.
+  const QStyle* style = box.style();
+  const int margin = style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, &box) +
+                     style->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, &box);
+  const int icon = box.iconPixmap().deviceIndependentSize().toSize().width();
+  const int frame = 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &box) + 16;
+  const int room = screen->availableGeometry().width() - icon - 2 * margin - frame;
+  // The label breaks a line where the text allows (between words, between
+  // Chinese characters); a piece that cannot break and is too wide for the
+  // box (a long file name) is shortened in its middle.
+  const QFontMetrics metrics(label->font());
+  const QString text = box.text();
+  QString fitted;
+  bool shortened = false;
+  QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+  for (qsizetype from = 0; from < text.size();) {
+    qsizetype to = breaks.toNextBoundary();
+    if (to < 0) to = text.size();
+    const QString piece = text.mid(from, to - from);
+    if (metrics.horizontalAdvance(piece.trimmed()) > room) {
+      fitted += metrics.elidedText(piece, Qt::ElideMiddle, room);
+      shortened = true;
+    } else {
+      fitted += piece;
+    }
+    from = to;
+  }
+  if (!shortened) return;
+  box.setText(fitted);
+  box.setDetailedText(text);
 }
 
 namespace {
@@ -39,6 +94,7 @@ void ShowErrorDialog(const QString& text) {
   // Esc presses OK as Enter does.
   box.setDefaultButton(ok);
   box.setEscapeButton(ok);
+  FitToScreen(box);
   CentreOnScreen(box);
   Dialogs::exec(box);
 }

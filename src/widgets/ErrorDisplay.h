@@ -22,8 +22,23 @@ struct Dialogs {
   static QMessageBox::StandardButton exec(QMessageBox& box);
 };
 
+// Lines of a box's text keep a gap between them: the Song face's bitmap
+// strikes carry no leading of their own, and without one the lines of a
+// message touch. The text becomes rich text saying so, shown exactly as
+// written (markup in file names is escaped); KeepLineSpacing does this to
+// a box's plain text just before it is shown.
+inline constexpr int kLineSpacingPercent = 130;
+QString SpacedLines(const QString& text);
+void KeepLineSpacing(QMessageBox& box);
+
+// A box is never wider than its screen: a word of its text too wide for it
+// (a long file name in a report) is shortened in its middle, and the whole
+// text is kept in the box's details. Lines break between words and Chinese
+// characters as they are.
+void FitToScreen(QMessageBox& box);
+
 // The modal error dialog: caption "Error", the critical icon, one "OK" that
-// Enter and Esc both press, centred on the screen.
+// Enter and Esc both press, no wider than the screen, centred on it.
 void ShowErrorDialog(const QString& text);
 
 // A question with 是 and 否 (Enter: 是, Esc: 否); whether 是 was pressed.

@@ -114,8 +114,8 @@ class WineDesktopTest(unittest.TestCase):
         with WineDesktop(["a.txt", "a.txt "]) as desk:
             before = self.contents(desk)
             self.refuse(desk, typed="txt ")
-            # Back from the identifier box to the extension box, its text selected.
-            desk.keys("shift+Tab")
+            # The extension is what ends the name so: the focus is in its box,
+            # its text selected, and what is typed replaces it.
             desk.type("txt")
             desk.keys("Escape")
             wait_until(lambda: "aaa-000.txt" in desk.names(), "the rename")
@@ -178,6 +178,18 @@ class WineDesktopTest(unittest.TestCase):
             desk.keys("Return")
             desk.wait_for_names(FILES)
             self.back_to_main(desk)
+
+    def test_start_max_opens_the_window_maximised(self):
+        """What a shortcut's "Run: Maximized" asks for, as `start /max` does."""
+
+        class StartedMaximised(WineDesktop):
+            def command(self):
+                return ["wine", "start", "/max", "/unix", self.program]
+
+        with StartedMaximised(FILES) as desk:
+            state = desk.property(desk.main, "_NET_WM_STATE")
+            self.assertIn("_NET_WM_STATE_MAXIMIZED_VERT", state)
+            self.assertIn("_NET_WM_STATE_MAXIMIZED_HORZ", state)
 
     def test_a_second_copy_warns_and_ends(self):
         with WineDesktop(FILES) as desk:

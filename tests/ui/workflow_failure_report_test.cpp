@@ -78,7 +78,16 @@ TEST_P(FailureReportTest, ListsWhatFailedAndWhyThenReadsTheListAgain) {
   };
   StartRun(Start::Click);
 
-  ASSERT_NO_FATAL_FAILURE(ExpectOneErrorDialog("Error", row.report.join('\n')));
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].title, "Error");
+  EXPECT_EQ(shown_[0].icon, QMessageBox::Critical);
+  // Names too long for the screen are shortened in the box, whose details
+  // hold the whole report.
+  const QString& whole = shown_[0].details.isEmpty() ? shown_[0].text : shown_[0].details;
+  EXPECT_EQ(whole.split('\n'), row.report);
+  if (!shown_[0].details.isEmpty()) {
+    EXPECT_TRUE(shown_[0].text.contains(QChar(0x2026)));
+  }
   EXPECT_EQ(disk_at_dialog, expected) << "the report follows the whole rename pass";
   EXPECT_EQ(extension_at_dialog, "txt") << "the report comes before the list is read again";
 

@@ -54,7 +54,7 @@ inline const QString kSlashRefusedText = QStringLiteral(
     "文件名标识符中不能含有 “<”、“>”、“:”、“\"”、“/”、“\\”、“|”、“?”、“*”、控制字符或空字符 ! "
     "不能更名 ! 请更改文件名标识符 ！");
 inline const QString kTrailingRefusedText =
-    QStringLiteral("新文件名不能以 “.” 或空格结尾 ! 不能更名 ! 请更改文件名标识符 ！");
+    QStringLiteral("新文件名不能以 “.” 或空格结尾 ! 不能更名 ! 请更改扩展名 ！");
 inline const QString kDeviceNameRefusedText = QStringLiteral(
     "新文件名不能是设备名（CON、PRN、AUX、NUL、COM1 至 COM9、LPT1 至 LPT9）! 不能更名 ! "
     "请更改文件名标识符 ！");
@@ -108,6 +108,7 @@ struct ShownDialog {
   QString text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QStringList buttons;
+  QString details;  // the whole text, when the box shortened what it shows
 };
 
 inline void PrintTo(const ShownDialog& d, std::ostream* os) {
@@ -144,7 +145,8 @@ class WorkflowTest : public WindowFixture<> {
   std::optional<ScopedDialogAnswer> answer_;  // every box answered by the test
   void SetUp() override {
     answer_.emplace([this](QMessageBox& box) {
-      shown_.push_back({box.windowTitle(), box.text(), box.icon(), ButtonTexts(box)});
+      shown_.push_back(
+          {box.windowTitle(), box.text(), box.icon(), ButtonTexts(box), box.detailedText()});
       if (on_dialog_) on_dialog_();
       return QMessageBox::Ok;
     });

@@ -274,7 +274,8 @@ INSTANTIATE_TEST_SUITE_P(Workflow, ConversionErrorTest, ::testing::ValuesIn(kCon
 #ifdef _WIN32
 // Windows strips a trailing space from a plain path, so a run on "a.txt "
 // renamed a.txt, which nobody chose. Such a new name is refused now, and the
-// look-alike beside it is renamed as itself.
+// look-alike beside it is renamed as itself. The refusal once sent the user
+// to the identifier, which cannot help: it names the extension and goes there.
 TEST_F(WorkflowTest, ANameEndingInASpaceIsRefusedAndItsLookAlikeRenamedExactly) {
   AddFile("a.txt", "A");
   AddFile("a.txt ", "B");
@@ -286,7 +287,7 @@ TEST_F(WorkflowTest, ANameEndingInASpaceIsRefusedAndItsLookAlikeRenamedExactly) 
 
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0].text, kTrailingRefusedText);
-  EXPECT_EQ(Focus(), "Edit3");
+  EXPECT_EQ(Focus(), "Edit2");
   auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->selectedText(), box->text());

@@ -3,14 +3,20 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QScreen>
+#include <QTextDocument>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/integer_text.h"
+#include "engine/rename_run.h"
 #include "support/application_look.h"
 #include "support/dialog_answer.h"
 #include "support/qt_printers.h"
@@ -64,6 +70,8 @@ struct Shown {
   QStringList buttons;
   Qt::TextFormat format;
   bool button_pictures = false;
+  QString details;
+  int width = 0;  // the box's, frame included
 };
 
 // Some desktops' styles put a picture on each standard dialog button.
@@ -88,8 +96,9 @@ class Boxes : public ::testing::Test {
         buttons << button->text();
         pictures = pictures || !button->icon().isNull();
       }
-      shown_.push_back(
-          {box.windowTitle(), box.text(), box.icon(), buttons, box.textFormat(), pictures});
+      box.adjustSize();
+      shown_.push_back({box.windowTitle(), box.text(), box.icon(), buttons, box.textFormat(),
+                        pictures, box.detailedText(), box.frameGeometry().width()});
       escape_is_default_ = box.escapeButton() != nullptr &&
                            box.escapeButton() == static_cast<QAbstractButton*>(box.defaultButton());
       return QMessageBox::Ok;
@@ -148,6 +157,85 @@ TEST_F(Boxes, ButtonsShowTheirTextAloneWhateverTheStyle) {
   ASSERT_EQ(shown_.size(), 2u);
   EXPECT_FALSE(shown_[0].button_pictures);
   EXPECT_FALSE(shown_[1].button_pictures);
+}
+
+// Lines of a message once touched in the Song face, whose strikes have no
+// leading: the box's text keeps a gap between its lines, and shows exactly
+// what was written.
+struct SpacingRow {
+  const char* name;
+  const char* text;
+};
+const std::vector<SpacingRow> kSpacedTexts = {
+    {"TwoLines", "新文件名不能以 “.” 或空格结尾 !\n请更改扩展名 ！"},
+    {"MarkupInANameStaysText",
+     "有 1 个文件未能更名 !\n<i>a</i>&amp;.txt → aaa-000.txt：文件不存在"},
+    {"SpacesKept", "  two leading,  two inside and one trailing \n\nafter an empty line"},
+};
+
+class SpacedLinesTest : public ::testing::TestWithParam<SpacingRow> {};
+
+TEST_P(SpacedLinesTest, ShowsTheTextExactlyWithRoomBetweenItsLines) {
+  const QString text = QString::fromUtf8(GetParam().text);
+  QTextDocument shown;
+  shown.setHtml(SpacedLines(text));
+  EXPECT_EQ(shown.toPlainText(), text);
+
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text);
+  box.setTextFormat(Qt::PlainText);
+  KeepLineSpacing(box);
+  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->textFormat(), Qt::RichText);
+  // Laid out unwrapped, each line takes more than the face's own line.
+  label->setWordWrap(false);
+  const qsizetype lines = text.count(QLatin1Char('\n')) + 1;
+  EXPECT_GE(label->sizeHint().height(),
+            int(double(lines) * QFontMetrics(label->font()).lineSpacing() * 1.2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, SpacedLinesTest, ::testing::ValuesIn(kSpacedTexts), RowName());
+
+// A report naming a file of 255 characters was wider than a 1024-pixel screen.
+TEST_F(Boxes, AReportIsNeverWiderThanTheScreenAndKeepsItsWholeTextInTheDetails) {
+  const QString long_name = QString(250, QLatin1Char('a')) + QStringLiteral(".txt");
+  const QString text =
+      QStringLiteral("有 2 个文件未能更名 !\n") + long_name +
+      QStringLiteral(" → aaa-000.txt：文件名太长\nb.txt → aaa-001.txt：文件不存在");
+
+  ShowErrorDialog(text);
+
+  ASSERT_EQ(shown_.size(), 1u);
+  const QStringList lines = shown_[0].text.split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_EQ(lines[0], QStringLiteral("有 2 个文件未能更名 !"));
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("aaaa")));
+  EXPECT_TRUE(lines[1].contains(QChar(0x2026)));
+  EXPECT_TRUE(lines[1].endsWith(QStringLiteral("文件名太长")));
+  EXPECT_EQ(lines[2], QStringLiteral("b.txt → aaa-001.txt：文件不存在"));
+  EXPECT_EQ(shown_[0].details, text);
+  EXPECT_LE(shown_[0].width, QGuiApplication::primaryScreen()->availableGeometry().width());
+}
+
+// A refusal once lost its middle ("新文件名不能以 “.” …名 ! 请更改扩展名 ！") on
+// a 1024-pixel screen at 150 %: a text the box can wrap is never shortened.
+TEST_F(Boxes, ATextThatCanWrapIsLeftWhole) {
+  const QString device_names =
+      QString::fromUtf8(engine::kDeviceNameRefusedMessage.data(),
+                        qsizetype(engine::kDeviceNameRefusedMessage.size()));
+  const QString chinese_line = QString(200, QChar(0x540D));  // 名名名…, which breaks anywhere
+  for (const QString& text :
+       {QStringLiteral("有 1 个文件未能更名 !\nb.txt → aaa-001.txt：文件不存在"), device_names,
+        QString::fromUtf8(engine::kTrailingDotOrSpaceRefusedMessage.data(),
+                          qsizetype(engine::kTrailingDotOrSpaceRefusedMessage.size())),
+        chinese_line}) {
+    shown_.clear();
+    ShowErrorDialog(text);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].text, text);
+    EXPECT_TRUE(shown_[0].details.isEmpty());
+    EXPECT_LE(shown_[0].width, QGuiApplication::primaryScreen()->availableGeometry().width());
+  }
 }
 
 }  // namespace

@@ -169,12 +169,6 @@ std::unique_ptr<engine::FolderView> ReadExactNames(std::shared_ptr<const ListedF
   return names;
 }
 
-engine::RenameResult RemoveEntry(const ListedFolder& folder, const std::string& name) {
-  return DeleteFileW(LongPath(JoinPath(folder.path(), name)).c_str())
-             ? engine::RenameResult{}
-             : win32::ResultFromError(GetLastError());
-}
-
 }  // namespace
 
 OpenedFolder OpenFolder(bool create) {
@@ -388,7 +382,7 @@ bool IsNotFound(int error) {
 }
 
 UndoCalls SystemUndoCalls() {
-  return {.renamer = MakeNoReplaceRenamer, .read_names = ReadExactNames, .remove = RemoveEntry};
+  return {.renamer = MakeNoReplaceRenamer, .read_names = ReadExactNames, .remove = win32::RemoveName};
 }
 
 }  // namespace journal

@@ -2,17 +2,10 @@
 
 #include <windows.h>
 
+#include "platform/win32/listed_folder_handle.h"
 #include "platform/win32/long_path.h"
-#include "platform/win32/unique_handle.h"
 
 namespace kestrova::platform {
-
-// Windows renames by path only, so the folder is held open without sharing
-// its delete (Windows then refuses to move, rename or remove it while it is
-// held, and the handle keeps its identity) and its path checked against it.
-struct ListedFolder::Handle {
-  win32::UniqueHandle held;
-};
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/rename_run.h"
 #include "platform/listed_folder.h"
@@ -11,18 +12,24 @@
 namespace kestrova::platform::win32 {
 
 // The system call behind the no-replace rename, so that tests can make it
-// fail the way particular volumes do.
+// fail the way particular volumes do: gives the open `file` the name `name`
+// in `folder`, never replacing; ERROR_SUCCESS or the system's error code.
 struct RenameCalls {
-  BOOL(WINAPI* move_file)(LPCWSTR from, LPCWSTR to, DWORD flags);
+  DWORD (*rename_open_file)(HANDLE file, HANDLE folder, std::wstring_view name);
 };
 
 RenameCalls SystemRenameCalls();
 
-// MoveFileExW without MOVEFILE_REPLACE_EXISTING, on paths formed from the
-// listed folder's path (whose identity the run checks first); the system's
-// error code maps to engine::RenameError.
+// Renames through the listed folder's held handle: each file is opened
+// relative to it and renamed there, so a folder moved or replaced after the
+// run began cannot receive its renames. The system's error code maps to
+// engine::RenameError.
 std::unique_ptr<engine::FolderRenamer> MakeNoReplaceRenamer(
     std::shared_ptr<const ListedFolder> folder, const RenameCalls& calls);
+
+// Removes the name `name` of the listed folder, through its held handle as
+// the renames go.
+engine::RenameResult RemoveName(const ListedFolder& folder, const std::string& name);
 
 engine::RenameResult ResultFromError(DWORD error);
 // The system's own words for an error, in the user's language, as UTF-8.

@@ -22,7 +22,7 @@ constexpr std::string_view kShownIdentifierRefused =
     "文件名标识符中不能含有 “<”、“>”、“:”、“\"”、“/”、“\\”、“|”、“?”、“*”、控制字符或空字符 ! "
     "不能更名 ! 请更改文件名标识符 ！";
 constexpr std::string_view kShownTrailingRefused =
-    "新文件名不能以 “.” 或空格结尾 ! 不能更名 ! 请更改文件名标识符 ！";
+    "新文件名不能以 “.” 或空格结尾 ! 不能更名 ! 请更改扩展名 ！";
 constexpr std::string_view kShownDeviceRefused =
     "新文件名不能是设备名（CON、PRN、AUX、NUL、COM1 至 COM9、LPT1 至 LPT9）! 不能更名 ! "
     "请更改文件名标识符 ！";

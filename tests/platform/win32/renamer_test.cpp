@@ -4,11 +4,15 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/progress_rule.h"
 #include "platform/listing.h"
 #include "platform/paths.h"
 #include "platform/win32/long_path.h"
@@ -158,9 +162,8 @@ TEST(Win32RenameErrorsTest, SystemErrorsMapToTheReasonsShown) {
 TEST(Win32RenameSeamTest, TheCallsErrorReachesTheRun) {
   TempFolder folder;
   folder.AddFile("a.txt", "mine");
-  win32::RenameCalls calls{.move_file = [](LPCWSTR, LPCWSTR, DWORD) -> BOOL {
-    SetLastError(ERROR_WRITE_PROTECT);
-    return FALSE;
+  win32::RenameCalls calls{.rename_open_file = [](HANDLE, HANDLE, std::wstring_view) -> DWORD {
+    return ERROR_WRITE_PROTECT;
   }};
   const auto renamer = win32::MakeNoReplaceRenamer(ListedFolder::Open(folder.path()), calls);
 
@@ -168,8 +171,6 @@ TEST(Win32RenameSeamTest, TheCallsErrorReachesTheRun) {
   EXPECT_EQ(folder.Content("a.txt"), "mine");
 }
 
-// The run renames only in the folder that was listed: one moved away and
-// replaced by another of the same path is noticed.
 // Windows strips a trailing dot or space from a plain path, so "a.txt " there
 // named a.txt: the file that was chosen is the file renamed, and no other.
 TEST(Win32RenamerNamesTest, ANameEndingInADotOrSpaceIsRenamedAsItself) {
@@ -262,6 +263,148 @@ TEST(Win32ListedFolderTest, AFolderThatIsNotThereIsNotOpen) {
   EXPECT_FALSE(listed->ok());
   EXPECT_FALSE(listed->IsStillAtItsPath());
   EXPECT_EQ(ListFolder(*listed).error, listed->error());
+}
+
+// Under Wine, what another program of the machine does to the folder, out
+// of Windows' view: a Linux shell, which Wine starts as it would a Windows
+// program. Empty when the tests do not run under Wine.
+std::string UnixPath(const std::string& path) {
+  using ToUnix = char*(CDECL*)(LPCWSTR);
+  const auto to_unix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+  if (to_unix == nullptr) return {};
+  char* unix_path = to_unix(win32::LongPath(path).c_str());
+  if (unix_path == nullptr) return {};
+  std::string result(unix_path);
+  HeapFree(GetProcessHeap(), 0, unix_path);
+  return result;
+}
+
+// Runs `script` in a Linux shell inside `folder` and waits until it is done;
+// true when it succeeded.
+bool RunOnLinux(const TempFolder& folder, const std::string& script) {
+  const std::string done = folder / "linux-done";
+  const std::string failed = folder / "linux-failed";
+  std::wstring command = win32::Wide("/bin/sh -c \"cd '" + UnixPath(folder.path()) + "' && { " +
+                                     script + "; } && touch linux-done || touch linux-failed\"");
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process))
+    return false;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  // Wine gives no exit status of a Linux process: the script leaves a mark.
+  for (int i = 0; i < 1000 && !folder.Has("linux-done") && !folder.Has("linux-failed"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const bool ok = folder.Has("linux-done");
+  DeleteFileW(win32::LongPath(done).c_str());
+  DeleteFileW(win32::LongPath(failed).c_str());
+  return ok;
+}
+
+// Does `act` after the first `k` renames of a run, then goes on renaming.
+class ActingRenamer final : public engine::FolderRenamer {
+ public:
+  ActingRenamer(std::unique_ptr<engine::FolderRenamer> real, std::size_t k,
+                std::function<void()> act)
+      : real_(std::move(real)), left_(k), act_(std::move(act)) {}
+  bool IsStillAtItsPath() override { return real_->IsStillAtItsPath(); }
+  RenameResult Rename(const std::string& from, const std::string& to) override {
+    if (left_-- == 0) act_();
+    return real_->Rename(from, to);
+  }
+
+ private:
+  std::unique_ptr<engine::FolderRenamer> real_;
+  std::size_t left_;
+  std::function<void()> act_;
+};
+
+std::vector<std::string> NumberedNames(const char* stem, int count) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) names.push_back(stem + std::to_string(1000 + i) + ".txt");
+  return names;
+}
+
+// Past fault: renames went by the folder's path, so a folder replaced from
+// outside Windows' view during a run had the files of the new folder renamed.
+// The listed folder is moved away and another folder with the same names put
+// at its path, between two renames of the run. Nothing outside the listed
+// folder is renamed, and every rename that did not happen is told.
+TEST(Win32HeldFolderTest, AFolderReplacedDuringTheRunReceivesNoRename) {
+  struct Case {
+    const char* name;
+    bool replacement_has_the_names;
+  };
+  for (const Case& c : {Case{"same names", true}, Case{"empty", false}}) {
+    SCOPED_TRACE(c.name);
+    TempFolder root;
+    if (UnixPath(root.path()).empty()) GTEST_SKIP() << "needs Wine, to act from the Linux side";
+    const std::vector<std::string> names = NumberedNames("IMG_", 40);
+    root.AddFolder("work");
+    root.AddFolder("other");
+    for (const std::string& name : names) {
+      root.AddFile("work/" + name, "listed " + name);
+      if (c.replacement_has_the_names) root.AddFile("other/" + name, "other " + name);
+    }
+    const std::map<std::string, std::string> other_before = testing::Snapshot(root / "other");
+
+    const auto folder = ListedFolder::Open(root / "work");
+    ASSERT_TRUE(folder->ok());
+    bool replaced = false;
+    ActingRenamer renamer(MakeNoReplaceRenamer(folder), 10,
+                          [&] { replaced = RunOnLinux(root, "mv work moved && mv other work"); });
+    engine::ProgressRule progress;
+    const engine::RunOutcome outcome = engine::RunRename(
+        names, {.extension = "txt", .identifier = "aaa-", .width = "3", .start = "0"}, progress,
+        renamer);
+    ASSERT_TRUE(replaced);
+    ASSERT_EQ(outcome.status, engine::RunStatus::Done);
+
+    // The folder now at the path was never listed: untouched.
+    EXPECT_EQ(testing::Snapshot(root / "work"), other_before);
+    // The listed one holds every file, renamed or told.
+    std::map<std::string, std::string> failed;
+    for (const engine::FailedRename& failure : outcome.failures)
+      failed[failure.old_name] = failure.new_name;
+    const std::map<std::string, std::string> moved = testing::Snapshot(root / "moved");
+    EXPECT_EQ(moved.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::string new_name =
+          "aaa-" + std::string(i < 10 ? "00" : "0") + std::to_string(i) + ".txt";
+      const bool told = failed.contains(names[i]);
+      EXPECT_EQ(moved.contains(told ? names[i] : new_name), true) << names[i];
+      EXPECT_EQ(moved.contains(told ? new_name : names[i]), false) << names[i];
+    }
+    EXPECT_GE(names.size() - failed.size(), 10u);
+  }
+}
+
+// Undo removes a name the same way: in the held folder, never in one put at
+// its path.
+TEST(Win32HeldFolderTest, ANameIsRemovedOnlyInTheHeldFolder) {
+  TempFolder root;
+  root.AddFolder("work");
+  root.AddFile("work/a.txt", "listed");
+  root.AddFile("work/b.txt", "listed");
+  const auto folder = ListedFolder::Open(root / "work");
+  ASSERT_TRUE(folder->ok());
+
+  EXPECT_TRUE(win32::RemoveName(*folder, "a.txt").ok());
+  EXPECT_EQ(win32::RemoveName(*folder, "a.txt").error, RenameError::NotFound);
+  EXPECT_EQ(win32::RemoveName(*folder, "..\\work\\b.txt").error, RenameError::InvalidName);
+  EXPECT_EQ(testing::Snapshot(root / "work"),
+            (std::map<std::string, std::string>{{"b.txt", "file:listed"}}));
+
+  if (UnixPath(root.path()).empty()) GTEST_SKIP() << "needs Wine, to act from the Linux side";
+  root.AddFolder("other");
+  root.AddFile("other/b.txt", "other");
+  ASSERT_TRUE(RunOnLinux(root, "mv work moved && mv other work"));
+  EXPECT_FALSE(win32::RemoveName(*folder, "b.txt").ok());
+  EXPECT_EQ(root.Content("work/b.txt"), "other");
+  EXPECT_EQ(root.Content("moved/b.txt"), "listed");
 }
 
 }  // namespace
