@@ -382,7 +382,8 @@ bool IsNotFound(int error) {
 }
 
 UndoCalls SystemUndoCalls() {
-  return {.renamer = MakeNoReplaceRenamer, .read_names = ReadExactNames, .remove = win32::RemoveName};
+  return {
+      .renamer = MakeNoReplaceRenamer, .read_names = ReadExactNames, .remove = win32::RemoveName};
 }
 
 }  // namespace journal
