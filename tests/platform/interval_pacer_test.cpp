@@ -103,8 +103,10 @@ TEST(IntervalPacerTest, ACoarseClockLaggingAtThePaintBringsTheNextNoSooner) {
 // The system's clocks: paced by them, the interval holds by the precise one.
 TEST(IntervalPacerTest, WithTheSystemsClocksTheIntervalHoldsByThePreciseOne) {
   IntervalPacer pacer{10ms};
-  pacer.Done();
+  // Read before the pacer reads it, so the clock's own step (100 ns on
+  // Windows) between the two reads cannot shorten what is measured.
   const nanoseconds done_at = IntervalPacer::PreciseNow();
+  pacer.Done();
   while (!pacer.IsDueNow()) {
   }
   EXPECT_GE(IntervalPacer::PreciseNow() - done_at, 10ms);
