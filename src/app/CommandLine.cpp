@@ -11,7 +11,7 @@
 
 #include "app/UndoCommand.h"
 #include "engine/ascii.h"
-#include "engine/rename_run.h"
+#include "engine/file_error.h"
 #include "engine/selection.h"
 #include "engine/visible_text.h"
 #include "platform/errno_reason.h"

@@ -36,23 +36,23 @@ std::string Files(std::size_t count) {
 
 }  // namespace
 
-std::string EnglishReason(const engine::RenameResult& result) {
-  using engine::RenameError;
+std::string EnglishReason(const engine::FileResult& result) {
+  using engine::FileError;
   // A table, not a switch of literals: the compiler would write those into
   // the program in pieces, which a spelling check of the package reads as
   // misspelt words.
-  static constexpr std::pair<RenameError, const char*> kReasons[] = {
-      {RenameError::TargetExists, "the new name is taken"},
-      {RenameError::NotFound, "no such file"},
-      {RenameError::PermissionDenied, "permission denied"},
-      {RenameError::NameTooLong, "name too long"},
-      {RenameError::InvalidName, "invalid name"},
-      {RenameError::InUse, "in use by another program"},
-      {RenameError::ReadOnly, "read-only file system"},
-      {RenameError::NoSpace, "disk full"},
-      {RenameError::NotAFolder, "part of the path is not a folder"},
-      {RenameError::SymbolicLink, "a symbolic link"},
-      {RenameError::NotTheRunsFile, "not the file that run renamed"},
+  static constexpr std::pair<FileError, const char*> kReasons[] = {
+      {FileError::TargetExists, "the new name is taken"},
+      {FileError::NotFound, "no such file"},
+      {FileError::PermissionDenied, "permission denied"},
+      {FileError::NameTooLong, "name too long"},
+      {FileError::InvalidName, "invalid name"},
+      {FileError::InUse, "in use by another program"},
+      {FileError::ReadOnly, "read-only file system"},
+      {FileError::NoSpace, "disk full"},
+      {FileError::NotAFolder, "part of the path is not a folder"},
+      {FileError::SymbolicLink, "a symbolic link"},
+      {FileError::NotTheRunsFile, "not the file that run renamed"},
   };
   for (const auto& [error, text] : kReasons)
     if (error == result.error) return text;

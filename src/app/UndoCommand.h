@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/rename_run.h"
+#include "engine/file_error.h"
 
 namespace kestrova {
 
@@ -13,7 +13,7 @@ namespace kestrova {
 int UndoFromCommandLine(const std::string& folder);
 
 // The English in brackets after a Chinese line of --undo's output.
-std::string EnglishReason(const engine::RenameResult& result);
+std::string EnglishReason(const engine::FileResult& result);
 std::string EnglishUndoSummary(std::size_t renamed_back, std::size_t failed);
 
 }  // namespace kestrova

@@ -152,7 +152,7 @@ RunOutcome RunRename(SelectedNames selected, const RunRequest& request, Progress
   for (std::size_t i = 0; i < selected.size(); ++i) {
     progress.StepIt();
     const std::string& new_name = names.Of(i);
-    RenameResult result = folder.Rename(selected[i], new_name);
+    FileResult result = folder.Rename(selected[i], new_name);
     // Renaming never replaces, so a name taken by another file fails here and the run goes on.
     if (!result.ok()) {
       if (journal) journal->Failed(i);
@@ -162,58 +162,6 @@ RunOutcome RunRename(SelectedNames selected, const RunRequest& request, Progress
   if (journal) journal->Finished(outcome.failures.size());
   if (!outcome.failures.empty()) outcome.message = FailureReport(outcome.failures);
   return outcome;
-}
-
-std::string ReasonText(const RenameResult& result) {
-  switch (result.error) {
-    case RenameError::TargetExists:
-      // On a medium that ignores letter case the name in the way may be
-      // spelled otherwise than the one asked for.
-      if (!result.system_message.empty())
-        return "目标文件已存在 (" + VisibleText(result.system_message) + ")";
-      return "目标文件已存在";
-    case RenameError::NotTheRunsFile:
-      return "不是这次更名的文件";
-    case RenameError::NotFound:
-      return "文件不存在";
-    case RenameError::PermissionDenied:
-      return "没有权限";
-    case RenameError::NameTooLong:
-      return "文件名太长";
-    case RenameError::InvalidName:
-      return "文件名无效";
-    case RenameError::InUse:
-      return "文件正被其他程序使用";
-    case RenameError::ReadOnly:
-      return "文件系统只读";
-    case RenameError::NoSpace:
-      return "磁盘已满";
-    case RenameError::NotAFolder:
-      return "路径中有一部分不是文件夹";
-    case RenameError::SymbolicLink:
-      return "是符号链接";
-    case RenameError::Other:
-    case RenameError::None:
-      break;
-  }
-  return result.system_message;
-}
-
-std::string PathReasonText(const RenameResult& result) {
-  switch (result.error) {
-    case RenameError::NotFound:
-      return "不存在";
-    case RenameError::NameTooLong:
-      return "路径太长";
-    // Opening a path follows its links; only a loop of them stops it.
-    case RenameError::SymbolicLink:
-      return "符号链接层数过多";
-    case RenameError::Other:
-    case RenameError::None:
-      return "无法访问";
-    default:
-      return ReasonText(result);
-  }
 }
 
 std::string FailureReport(std::span<const FailedRename> failures) {

@@ -8,38 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/file_error.h"
 #include "engine/journal.h"
 #include "engine/progress_rule.h"
 
 namespace kestrova::engine {
-
-// Why a rename, or a journal's file, failed; each has one Chinese reason
-// (ReasonText), and only Other carries the system's own words.
-enum class RenameError {
-  None,
-  TargetExists,
-  NotFound,
-  PermissionDenied,
-  NameTooLong,
-  InvalidName,  // the file system refuses the name
-  InUse,        // another program holds the file
-  ReadOnly,     // the medium or file system is read-only
-  NoSpace,
-  NotAFolder,
-  SymbolicLink,
-  NotTheRunsFile,  // undo: another file holds the run's new name
-  Other,
-};
-
-struct RenameResult {
-  RenameError error = RenameError::None;
-  // The system's own words, for RenameError::Other; for TargetExists, the
-  // name that is really there when a medium that ignores letter case finds
-  // another spelling of the name asked for.
-  std::string system_message;
-
-  bool ok() const { return error == RenameError::None; }
-};
 
 // The folder whose files were listed, as the run renames in it: by names
 // relative to the folder itself, never by paths rebuilt from its text, so a
@@ -51,7 +24,7 @@ class FolderRenamer {
   virtual bool IsStillAtItsPath() = 0;
   // Gives the file old_name of the folder the name new_name, never replacing
   // an existing file.
-  virtual RenameResult Rename(const std::string& old_name, const std::string& new_name) = 0;
+  virtual FileResult Rename(const std::string& old_name, const std::string& new_name) = 0;
 };
 
 // What the system's file names may not be, as the platform tells it: the run
@@ -134,7 +107,7 @@ enum class RunStatus {
 struct FailedRename {
   std::string old_name;  // the listed name
   std::string new_name;  // new base + "." + extension
-  RenameResult result;
+  FileResult result;
 };
 
 struct RunOutcome {
@@ -182,12 +155,6 @@ class SelectedNames {
 RunOutcome RunRename(SelectedNames selected, const RunRequest& request, ProgressRule& progress,
                      FolderRenamer& folder, RunJournal* journal = nullptr);
 
-// The reason shown for one failed rename.
-std::string ReasonText(const RenameResult& result);
-// The reason shown for a path that cannot be opened: the same causes,
-// worded for a path, which need not name a file ("不存在", "路径太长"), and
-// the system's words left to the caller.
-std::string PathReasonText(const RenameResult& result);
 // "有 N 个文件未能更名 !" and a line "old → new：reason" for each of the first
 // kMaxReportedFailures, then "……" when there are more.
 std::string FailureReport(std::span<const FailedRename> failures);

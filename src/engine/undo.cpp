@@ -9,8 +9,8 @@
 namespace kestrova::engine {
 namespace {
 
-FailedRename Skipped(const PlannedRename& rename, RenameError error) {
-  return {rename.new_name, rename.old_name, RenameResult{error, {}}};
+FailedRename Skipped(const PlannedRename& rename, FileError error) {
+  return {rename.new_name, rename.old_name, FileResult{error, {}}};
 }
 
 // Where the folder leaves one rename of a run, read from its exact names.
@@ -77,7 +77,7 @@ std::string ListedNames::CaseAliasOf(const std::string& name) {
 bool UndoPlan::NoneIsTheRuns() const {
   return steps.empty() && !skipped.empty() &&
          std::all_of(skipped.begin(), skipped.end(), [](const FailedRename& failure) {
-           return failure.result.error == RenameError::NotTheRunsFile;
+           return failure.result.error == FileError::NotTheRunsFile;
          });
 }
 
@@ -126,13 +126,13 @@ UndoPlan PlanUndo(const JournalRun& run, PlannedRenames& renames, FolderView& fo
         folder.Move(rename.new_name, nullptr);
         break;
       case PairState::NotTheRuns:
-        plan.skipped.push_back(Skipped(rename, RenameError::NotTheRunsFile));
+        plan.skipped.push_back(Skipped(rename, FileError::NotTheRunsFile));
         break;
       case PairState::BothTaken:
-        plan.skipped.push_back(Skipped(rename, RenameError::TargetExists));
+        plan.skipped.push_back(Skipped(rename, FileError::TargetExists));
         break;
       case PairState::Neither:
-        plan.skipped.push_back(Skipped(rename, RenameError::NotFound));
+        plan.skipped.push_back(Skipped(rename, FileError::NotFound));
         break;
       case PairState::OldNameOnly:
         break;
@@ -154,7 +154,7 @@ UndoPlan PlanRenamesBack(const JournalRun& run) {
 }
 
 FailedStepJudgement ExplainFailedStep(const JournalRun& run, const PlannedRename& pair,
-                                      const RenameResult& failure, FolderView& folder) {
+                                      const FileResult& failure, FolderView& folder) {
   switch (StateOf(run, pair, folder)) {
     case PairState::OldNameOnly:
       return {FailedStep::AlreadyBack, {}};
@@ -162,18 +162,18 @@ FailedStepJudgement ExplainFailedStep(const JournalRun& run, const PlannedRename
     case PairState::Placeholder:
       return {FailedStep::DropNewName, {}};
     case PairState::NotTheRuns:
-      return {FailedStep::Report, {RenameError::NotTheRunsFile, {}}};
+      return {FailedStep::Report, {FileError::NotTheRunsFile, {}}};
     case PairState::BothTaken:
-      return {FailedStep::Report, {RenameError::TargetExists, {}}};
+      return {FailedStep::Report, {FileError::TargetExists, {}}};
     case PairState::Neither:
-      return {FailedStep::Report, {RenameError::NotFound, {}}};
+      return {FailedStep::Report, {FileError::NotFound, {}}};
     case PairState::NewNameOnly:
       break;
   }
   // Both names as they should be, and still refused: the system's reason,
   // and on a medium that ignores case the name that is really in the way.
   FailedStepJudgement judged{FailedStep::Report, failure};
-  if (failure.error == RenameError::TargetExists)
+  if (failure.error == FileError::TargetExists)
     judged.reason.system_message = folder.CaseAliasOf(pair.old_name);
   return judged;
 }

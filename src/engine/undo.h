@@ -115,10 +115,10 @@ enum class FailedStep {
 };
 struct FailedStepJudgement {
   FailedStep what = FailedStep::Report;
-  RenameResult reason;
+  FileResult reason;
 };
 FailedStepJudgement ExplainFailedStep(const JournalRun& run, const PlannedRename& pair,
-                                      const RenameResult& failure, FolderView& folder);
+                                      const FileResult& failure, FolderView& folder);
 
 inline constexpr std::string_view kNotTheRunsFolder = "这不是那次更名的文件夹";
 inline constexpr std::string_view kUndoQuestionTemplate = "撤销上次更名吗？%1 个文件将改回原名。";

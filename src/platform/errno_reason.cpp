@@ -8,43 +8,43 @@
 
 namespace kestrova::platform {
 
-using engine::RenameError;
+using engine::FileError;
 
-engine::RenameResult ResultFromErrno(int error) {
+engine::FileResult ResultFromErrno(int error) {
   switch (error) {
     case 0:
       return {};
     case EEXIST:
     case ENOTEMPTY:
-      return {RenameError::TargetExists, {}};
+      return {FileError::TargetExists, {}};
     case ENOENT:
-      return {RenameError::NotFound, {}};
+      return {FileError::NotFound, {}};
     case EACCES:
     case EPERM:
-      return {RenameError::PermissionDenied, {}};
+      return {FileError::PermissionDenied, {}};
     case ENAMETOOLONG:
-      return {RenameError::NameTooLong, {}};
+      return {FileError::NameTooLong, {}};
     // A file system that refuses a name's characters or encoding.
     case EINVAL:
     case EILSEQ:
-      return {RenameError::InvalidName, {}};
+      return {FileError::InvalidName, {}};
     case EBUSY:
     case ETXTBSY:
-      return {RenameError::InUse, {}};
+      return {FileError::InUse, {}};
     case EROFS:
-      return {RenameError::ReadOnly, {}};
+      return {FileError::ReadOnly, {}};
     case ENOSPC:
 #ifdef EDQUOT  // Windows' C library has no quotas
     case EDQUOT:
 #endif
-      return {RenameError::NoSpace, {}};
+      return {FileError::NoSpace, {}};
     case ENOTDIR:
-      return {RenameError::NotAFolder, {}};
+      return {FileError::NotAFolder, {}};
     case ELOOP:
-      return {RenameError::SymbolicLink, {}};
+      return {FileError::SymbolicLink, {}};
     default:
       // In the user's language: the application has set the locale from the environment.
-      return {RenameError::Other, std::strerror(error)};
+      return {FileError::Other, std::strerror(error)};
   }
 }
 

@@ -546,9 +546,9 @@ UndoResult CarryOutUndo(const UndoOffer& offer, const KeepAlive& keep_alive) {
         !offer.run.identifies_files() ||
         engine::IsTheRunsFile(offer.run, pair.identity,
                               journal::IdentifyEntry(*now.folder, pair.new_name));
-    engine::RenameResult renamed =
-        runs_file ? renamer->Rename(pair.new_name, pair.old_name)
-                  : engine::RenameResult{engine::RenameError::NotTheRunsFile, {}};
+    engine::FileResult renamed = runs_file
+                                     ? renamer->Rename(pair.new_name, pair.old_name)
+                                     : engine::FileResult{engine::FileError::NotTheRunsFile, {}};
     if (renamed.ok()) {
       ++result.renamed_back;
       if (names) names->Move(pair.new_name, &pair.old_name);
@@ -562,8 +562,7 @@ UndoResult CarryOutUndo(const UndoOffer& offer, const KeepAlive& keep_alive) {
         break;
       case engine::FailedStep::DropNewName:
         // Only the new name goes: the file keeps its old one.
-        if (engine::RenameResult removed = calls.remove(*now.folder, pair.new_name);
-            !removed.ok()) {
+        if (engine::FileResult removed = calls.remove(*now.folder, pair.new_name); !removed.ok()) {
           result.failures.push_back({pair.new_name, pair.old_name, std::move(removed)});
         } else {
           names->Move(pair.new_name, nullptr);
@@ -576,7 +575,7 @@ UndoResult CarryOutUndo(const UndoOffer& offer, const KeepAlive& keep_alive) {
   }
   if (result.renamed_back == 0 && !result.failures.empty() &&
       std::all_of(result.failures.begin(), result.failures.end(), [](const auto& failure) {
-        return failure.result.error == engine::RenameError::NotTheRunsFile;
+        return failure.result.error == engine::FileError::NotTheRunsFile;
       })) {
     result.problem = NotTheRunsFolder(offer.folder);
     return result;
@@ -587,7 +586,7 @@ UndoResult CarryOutUndo(const UndoOffer& offer, const KeepAlive& keep_alive) {
   // gone for every try.)
   const bool all_back = std::all_of(result.failures.begin(), result.failures.end(),
                                     [](const engine::FailedRename& failure) {
-                                      return failure.result.error == engine::RenameError::NotFound;
+                                      return failure.result.error == engine::FileError::NotFound;
                                     });
   if (!all_back) return result;
   const std::string marked =

@@ -127,7 +127,7 @@ struct UndoCalls {
   std::unique_ptr<engine::FolderView> (*read_names)(std::shared_ptr<const ListedFolder> folder,
                                                     Pacer& pacer);
   // Removes one name of the folder.
-  engine::RenameResult (*remove)(const ListedFolder& folder, const std::string& name);
+  engine::FileResult (*remove)(const ListedFolder& folder, const std::string& name);
 };
 UndoCalls SystemUndoCalls();
 UndoCalls& CurrentUndoCalls();

@@ -451,11 +451,11 @@ TEST(UndoPlan, ReadsWhatWasDoneFromTheFolder) {
     EXPECT_EQ(Steps(plan), c.steps) << c.what;
     std::vector<std::string> skipped;
     for (const FailedRename& f : plan.skipped) {
-      const RenameError error = f.result.error;
+      const FileError error = f.result.error;
       skipped.push_back(f.old_name + "→" + f.new_name + ":" +
-                        (error == RenameError::NotFound         ? "NotFound"
-                         : error == RenameError::NotTheRunsFile ? "NotTheRunsFile"
-                                                                : "TargetExists"));
+                        (error == FileError::NotFound         ? "NotFound"
+                         : error == FileError::NotTheRunsFile ? "NotTheRunsFile"
+                                                              : "TargetExists"));
     }
     EXPECT_EQ(skipped, c.skipped) << c.what;
     std::size_t back = 0;
@@ -469,7 +469,7 @@ TEST(UndoPlan, ReadsWhatWasDoneFromTheFolder) {
 
 TEST(UndoTexts, QuestionReportAndSummary) {
   EXPECT_EQ(UndoQuestion(3), "撤销上次更名吗？3 个文件将改回原名。");
-  const FailedRename failures[] = {{"A-000.txt", "a.txt", {RenameError::TargetExists, {}}}};
+  const FailedRename failures[] = {{"A-000.txt", "a.txt", {FileError::TargetExists, {}}}};
   EXPECT_EQ(UndoFailureReport(failures),
             "有 1 个文件未能改回原名 !\nA-000.txt → a.txt：目标文件已存在");
   EXPECT_EQ(UndoSummary(5, 0), "已改回 5 个文件");

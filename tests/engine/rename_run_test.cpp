@@ -62,7 +62,7 @@ class FakeFolder final : public TestFolder {
   void AddFolder(const std::string&) override {}
   Files files() const override { return files_; }
   FolderRenamer& renamer() override { return renamer_; }
-  void FailRenameOf(const std::string& name, RenameResult result) {
+  void FailRenameOf(const std::string& name, FileResult result) {
     renamer_.scripted[name] = std::move(result);
   }
   void MoveAway() override { renamer_.moved = true; }
@@ -72,19 +72,19 @@ class FakeFolder final : public TestFolder {
    public:
     explicit FakeRenamer(Files& files) : files_(files) {}
     bool IsStillAtItsPath() override { return !moved; }
-    RenameResult Rename(const std::string& old_name, const std::string& new_name) override {
+    FileResult Rename(const std::string& old_name, const std::string& new_name) override {
       EXPECT_EQ(old_name.find('/'), std::string::npos) << old_name;
       EXPECT_EQ(new_name.find('/'), std::string::npos) << new_name;
       if (auto it = scripted.find(old_name); it != scripted.end()) return it->second;
-      if (new_name.size() > kNameMax) return {RenameError::NameTooLong, {}};
+      if (new_name.size() > kNameMax) return {FileError::NameTooLong, {}};
       const auto old_file = files_.find(old_name);
-      if (old_file == files_.end()) return {RenameError::NotFound, {}};
-      if (files_.contains(new_name)) return {RenameError::TargetExists, {}};
+      if (old_file == files_.end()) return {FileError::NotFound, {}};
+      if (files_.contains(new_name)) return {FileError::TargetExists, {}};
       files_[new_name] = old_file->second;
       files_.erase(old_name);
       return {};
     }
-    std::map<std::string, RenameResult> scripted;
+    std::map<std::string, FileResult> scripted;
     bool moved = false;
 
    private:
@@ -253,7 +253,7 @@ TEST_P(RenameRunTest, TakenNameFailsAndIsReportedWhileTheRunGoesOn) {
   ASSERT_EQ(outcome.failures.size(), 1U);
   EXPECT_EQ(outcome.failures[0].old_name, "a.txt");
   EXPECT_EQ(outcome.failures[0].new_name, "aaa-000.txt");
-  EXPECT_EQ(outcome.failures[0].result.error, RenameError::TargetExists);
+  EXPECT_EQ(outcome.failures[0].result.error, FileError::TargetExists);
   EXPECT_EQ(outcome.message, "有 1 个文件未能更名 !\na.txt → aaa-000.txt：目标文件已存在");
   EXPECT_EQ(this->folder.files(), (Files{{"a.txt", this->ContentOf("a.txt")},
                                          {"aaa-001.txt", this->ContentOf("aaa-000.txt")}}));
@@ -381,7 +381,7 @@ TEST_P(RenameRunTest, FileGoneSinceListingIsReported) {
   this->AddFiles({"b.txt"});
   const RunOutcome outcome = this->Run({"a.txt", "b.txt"});
   ASSERT_EQ(outcome.failures.size(), 1U);
-  EXPECT_EQ(outcome.failures[0].result.error, RenameError::NotFound);
+  EXPECT_EQ(outcome.failures[0].result.error, FileError::NotFound);
   EXPECT_EQ(this->folder.files(), (Files{{"A-001.txt", this->ContentOf("b.txt")}}));
 }
 
@@ -394,8 +394,8 @@ class ScriptedRunTest : public RunFixture<::testing::Test> {
 
 TEST_F(ScriptedRunTest, EveryFailureIsCollectedInListOrder) {
   AddFiles({"a.txt", "b.txt", "c.txt"});
-  fake.FailRenameOf("b.txt", {RenameError::PermissionDenied, {}});
-  fake.FailRenameOf("c.txt", {RenameError::Other, "Input/output error"});
+  fake.FailRenameOf("b.txt", {FileError::PermissionDenied, {}});
+  fake.FailRenameOf("c.txt", {FileError::Other, "Input/output error"});
   const RunOutcome outcome = Run({"a.txt", "b.txt", "c.txt"});
   EXPECT_EQ(outcome.status, RunStatus::Done);
   ASSERT_EQ(outcome.failures.size(), 2U);
@@ -577,7 +577,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ParseOrderTest,
 class RecordingRenamer : public FolderRenamer {
  public:
   bool IsStillAtItsPath() override { return true; }
-  RenameResult Rename(const std::string& old_name, const std::string& new_name) override {
+  FileResult Rename(const std::string& old_name, const std::string& new_name) override {
     calls.push_back(old_name + " -> " + new_name);
     return {};
   }
@@ -779,7 +779,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ReasonCase {
   const char* name;
-  RenameResult result;
+  FileResult result;
   std::string reason;       // for a file that was not renamed
   std::string path_reason;  // for a path that could not be opened
 };
@@ -794,32 +794,32 @@ TEST_P(ReasonTextTest, NamesTheCauseForAFileAndForAPath) {
 INSTANTIATE_TEST_SUITE_P(
     Reasons, ReasonTextTest,
     ::testing::ValuesIn(std::vector<ReasonCase>{
-        {"TargetExists", {RenameError::TargetExists, {}}, "目标文件已存在", "目标文件已存在"},
+        {"TargetExists", {FileError::TargetExists, {}}, "目标文件已存在", "目标文件已存在"},
         // On a medium that ignores case, the name that is really there.
         {"TargetExistsSpelledOtherwise",
-         {RenameError::TargetExists, "IMG_0030.jpg"},
+         {FileError::TargetExists, "IMG_0030.jpg"},
          "目标文件已存在 (IMG_0030.jpg)",
          "目标文件已存在 (IMG_0030.jpg)"},
         {"NotTheRunsFile",
-         {RenameError::NotTheRunsFile, {}},
+         {FileError::NotTheRunsFile, {}},
          "不是这次更名的文件",
          "不是这次更名的文件"},
-        {"NotFound", {RenameError::NotFound, {}}, "文件不存在", "不存在"},
-        {"PermissionDenied", {RenameError::PermissionDenied, {}}, "没有权限", "没有权限"},
-        {"NameTooLong", {RenameError::NameTooLong, {}}, "文件名太长", "路径太长"},
-        {"InvalidName", {RenameError::InvalidName, {}}, "文件名无效", "文件名无效"},
-        {"InUse", {RenameError::InUse, {}}, "文件正被其他程序使用", "文件正被其他程序使用"},
-        {"ReadOnly", {RenameError::ReadOnly, {}}, "文件系统只读", "文件系统只读"},
-        {"NoSpace", {RenameError::NoSpace, {}}, "磁盘已满", "磁盘已满"},
+        {"NotFound", {FileError::NotFound, {}}, "文件不存在", "不存在"},
+        {"PermissionDenied", {FileError::PermissionDenied, {}}, "没有权限", "没有权限"},
+        {"NameTooLong", {FileError::NameTooLong, {}}, "文件名太长", "路径太长"},
+        {"InvalidName", {FileError::InvalidName, {}}, "文件名无效", "文件名无效"},
+        {"InUse", {FileError::InUse, {}}, "文件正被其他程序使用", "文件正被其他程序使用"},
+        {"ReadOnly", {FileError::ReadOnly, {}}, "文件系统只读", "文件系统只读"},
+        {"NoSpace", {FileError::NoSpace, {}}, "磁盘已满", "磁盘已满"},
         {"NotAFolder",
-         {RenameError::NotAFolder, {}},
+         {FileError::NotAFolder, {}},
          "路径中有一部分不是文件夹",
          "路径中有一部分不是文件夹"},
         // A rename never follows a link; opening a path stops only at a loop of them.
-        {"SymbolicLink", {RenameError::SymbolicLink, {}}, "是符号链接", "符号链接层数过多"},
+        {"SymbolicLink", {FileError::SymbolicLink, {}}, "是符号链接", "符号链接层数过多"},
         // The path's caller adds the system's words itself, in brackets.
         {"OtherUsesSystemWords",
-         {RenameError::Other, "设备上没有空间"},
+         {FileError::Other, "设备上没有空间"},
          "设备上没有空间",
          "无法访问"},
     }),
@@ -829,7 +829,7 @@ std::vector<FailedRename> Failures(int count) {
   std::vector<FailedRename> failures;
   for (int i = 0; i < count; ++i) {
     failures.push_back(
-        {"f" + std::to_string(i), "n" + std::to_string(i), {RenameError::TargetExists, {}}});
+        {"f" + std::to_string(i), "n" + std::to_string(i), {FileError::TargetExists, {}}});
   }
   return failures;
 }

@@ -16,13 +16,13 @@ namespace {
 
 using kestrova::testing::RowName;
 
-using engine::RenameError;
-using engine::RenameResult;
+using engine::FileError;
+using engine::FileResult;
 
 struct ErrnoRow {
   const char* name;
   int error;
-  RenameError expected;
+  FileError expected;
 };
 void PrintTo(const ErrnoRow& row, std::ostream* out) {
   *out << row.name;
@@ -33,31 +33,31 @@ class ErrnoMappingTest : public ::testing::TestWithParam<ErrnoRow> {};
 TEST_P(ErrnoMappingTest, GivesTheReason) {
   const ErrnoRow& row = GetParam();
 
-  const RenameResult result = ResultFromErrno(row.error);
+  const FileResult result = ResultFromErrno(row.error);
 
   EXPECT_EQ(result.error, row.expected);
   // Only the catch-all carries the system's words, and always carries them.
   EXPECT_EQ(result.system_message,
-            row.expected == RenameError::Other ? std::strerror(row.error) : "");
+            row.expected == FileError::Other ? std::strerror(row.error) : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Renamer, ErrnoMappingTest,
                          ::testing::ValuesIn(std::vector<ErrnoRow>{
-                             {"EEXIST", EEXIST, RenameError::TargetExists},
-                             {"ENOTEMPTY", ENOTEMPTY, RenameError::TargetExists},
-                             {"ENOENT", ENOENT, RenameError::NotFound},
-                             {"EACCES", EACCES, RenameError::PermissionDenied},
-                             {"EPERM", EPERM, RenameError::PermissionDenied},
-                             {"EROFS", EROFS, RenameError::ReadOnly},
-                             {"ENAMETOOLONG", ENAMETOOLONG, RenameError::NameTooLong},
-                             {"EINVAL", EINVAL, RenameError::InvalidName},
-                             {"EILSEQ", EILSEQ, RenameError::InvalidName},
-                             {"EBUSY", EBUSY, RenameError::InUse},
-                             {"ENOSPC", ENOSPC, RenameError::NoSpace},
-                             {"ENOTDIR", ENOTDIR, RenameError::NotAFolder},
-                             {"ELOOP", ELOOP, RenameError::SymbolicLink},
-                             {"EXDEV", EXDEV, RenameError::Other},
-                             {"EIO", EIO, RenameError::Other},
+                             {"EEXIST", EEXIST, FileError::TargetExists},
+                             {"ENOTEMPTY", ENOTEMPTY, FileError::TargetExists},
+                             {"ENOENT", ENOENT, FileError::NotFound},
+                             {"EACCES", EACCES, FileError::PermissionDenied},
+                             {"EPERM", EPERM, FileError::PermissionDenied},
+                             {"EROFS", EROFS, FileError::ReadOnly},
+                             {"ENAMETOOLONG", ENAMETOOLONG, FileError::NameTooLong},
+                             {"EINVAL", EINVAL, FileError::InvalidName},
+                             {"EILSEQ", EILSEQ, FileError::InvalidName},
+                             {"EBUSY", EBUSY, FileError::InUse},
+                             {"ENOSPC", ENOSPC, FileError::NoSpace},
+                             {"ENOTDIR", ENOTDIR, FileError::NotAFolder},
+                             {"ELOOP", ELOOP, FileError::SymbolicLink},
+                             {"EXDEV", EXDEV, FileError::Other},
+                             {"EIO", EIO, FileError::Other},
                          }),
                          RowName());
 

@@ -30,7 +30,7 @@ class SlowRenamer final : public engine::FolderRenamer {
   explicit SlowRenamer(std::unique_ptr<engine::FolderRenamer> renamer)
       : renamer_(std::move(renamer)) {}
   bool IsStillAtItsPath() override { return renamer_->IsStillAtItsPath(); }
-  engine::RenameResult Rename(const std::string& from, const std::string& to) override {
+  engine::FileResult Rename(const std::string& from, const std::string& to) override {
     std::this_thread::sleep_for(rename_delay);
     return renamer_->Rename(from, to);
   }

@@ -30,7 +30,7 @@ namespace {
 
 using kestrova::testing::RowName;
 
-using engine::RenameError;
+using engine::FileError;
 using engine::RunStatus;
 using kestrova::testing::Snapshot;
 using kestrova::testing::WriteFile;
@@ -162,7 +162,7 @@ struct Bar {
 
 struct Failure {
   std::string old_name;
-  RenameError error;
+  FileError error;
   bool operator==(const Failure&) const = default;
 };
 
@@ -236,14 +236,14 @@ const std::vector<FaultCase> kCases = {
        t.at = Tamper::Call::Renameat2;
        t.action = [&w] { MoveVictimAway(w); };
      },
-     {{"b.txt", RenameError::NotFound}},
+     {{"b.txt", FileError::NotFound}},
      {{"A-000.txt", "file:alpha"}, {"moved.txt", "file:bravo"}, {"A-002.txt", "file:charlie"}}},
     {"TargetCreatedBySomeoneElse",
      [](World& w, Tamper& t, Bar&) {
        t.at = Tamper::Call::Renameat2;
        t.action = [&w] { CreateTarget(w); };
      },
-     {{"b.txt", RenameError::TargetExists}},
+     {{"b.txt", FileError::TargetExists}},
      kIntruderKept},
     // The renames follow the folder that was listed, wherever it went.
     {"FolderMovedAway",
@@ -295,7 +295,7 @@ const std::vector<FaultCase> kCases = {
        t.at = Tamper::Call::Linkat;
        t.action = [&w] { CreateTarget(w); };
      },
-     {{"b.txt", RenameError::TargetExists}},
+     {{"b.txt", FileError::TargetExists}},
      kIntruderKept},
     {"NoReplaceFlagRefusedAndSourceGone",
      [](World& w, Tamper& t, Bar&) {
@@ -303,14 +303,14 @@ const std::vector<FaultCase> kCases = {
        t.at = Tamper::Call::Linkat;
        t.action = [&w] { RemoveVictim(w); };
      },
-     {{"b.txt", RenameError::NotFound}},
+     {{"b.txt", FileError::NotFound}},
      {{"A-000.txt", "file:alpha"}, {"A-002.txt", "file:charlie"}}},
     {"OldNameCannotBeDropped",
      [](World&, Tamper& t, Bar&) {
        t.renameat2_error = EINVAL;
        t.victim_unlink_error = EACCES;
      },
-     {{"b.txt", RenameError::PermissionDenied}},
+     {{"b.txt", FileError::PermissionDenied}},
      kBKeptItsName},
     // EPERM for a file of our own: the file system has no links.
     {"NoHardLinks",
@@ -327,7 +327,7 @@ const std::vector<FaultCase> kCases = {
        t.at = Tamper::Call::Fstatat;
        t.action = [&w] { CreateTarget(w); };
      },
-     {{"b.txt", RenameError::TargetExists}},
+     {{"b.txt", FileError::TargetExists}},
      kIntruderKept},
     {"NoHardLinksAndTargetCreatedAtTheReservation",
      [](World& w, Tamper& t, Bar&) {
@@ -336,7 +336,7 @@ const std::vector<FaultCase> kCases = {
        t.at = Tamper::Call::Openat;
        t.action = [&w] { CreateTarget(w); };
      },
-     {{"b.txt", RenameError::TargetExists}},
+     {{"b.txt", FileError::TargetExists}},
      kIntruderKept},
     {"NoHardLinksAndSourceGone",
      [](World& w, Tamper& t, Bar&) {
@@ -345,13 +345,13 @@ const std::vector<FaultCase> kCases = {
        t.at = Tamper::Call::Renameat;
        t.action = [&w] { RemoveVictim(w); };
      },
-     {{"b.txt", RenameError::NotFound}},
+     {{"b.txt", FileError::NotFound}},
      {{"A-000.txt", "file:alpha"}, {"A-002.txt", "file:charlie"}}},
     {"PermissionDeniedIsFinal",
      [](World&, Tamper& t, Bar&) { t.renameat2_error = EACCES; },
-     {{"a.txt", RenameError::PermissionDenied},
-      {"b.txt", RenameError::PermissionDenied},
-      {"c.txt", RenameError::PermissionDenied}},
+     {{"a.txt", FileError::PermissionDenied},
+      {"b.txt", FileError::PermissionDenied},
+      {"c.txt", FileError::PermissionDenied}},
      {{"a.txt", "file:alpha"}, {"b.txt", "file:bravo"}, {"c.txt", "file:charlie"}}},
     // Real causes, met by the system itself.
     {"ChosenFileRemovedBeforeItsTurn",
@@ -359,21 +359,21 @@ const std::vector<FaultCase> kCases = {
        bar.act_at_step = kRenamePassStepOfB;
        bar.action = [&w] { RemoveVictim(w); };
      },
-     {{"b.txt", RenameError::NotFound}},
+     {{"b.txt", FileError::NotFound}},
      {{"A-000.txt", "file:alpha"}, {"A-002.txt", "file:charlie"}}},
     {"ChosenFileRenamedBeforeItsTurn",
      [](World& w, Tamper&, Bar& bar) {
        bar.act_at_step = kRenamePassStepOfB;
        bar.action = [&w] { MoveVictimAway(w); };
      },
-     {{"b.txt", RenameError::NotFound}},
+     {{"b.txt", FileError::NotFound}},
      {{"A-000.txt", "file:alpha"}, {"moved.txt", "file:bravo"}, {"A-002.txt", "file:charlie"}}},
     {"TargetCreatedBeforeItsTurn",
      [](World& w, Tamper&, Bar& bar) {
        bar.act_at_step = kRenamePassStepOfB;
        bar.action = [&w] { CreateTarget(w); };
      },
-     {{"b.txt", RenameError::TargetExists}},
+     {{"b.txt", FileError::TargetExists}},
      kIntruderKept},
     {"TargetFolderCreatedBeforeItsTurn",
      [](World& w, Tamper&, Bar& bar) {
@@ -383,7 +383,7 @@ const std::vector<FaultCase> kCases = {
          WriteFile(w.victim_new + "/inside", "a folder");
        };
      },
-     {{"b.txt", RenameError::TargetExists}},
+     {{"b.txt", FileError::TargetExists}},
      {{"A-000.txt", "file:alpha"},
       {"b.txt", "file:bravo"},
       {"A-001.txt", "folder:a folder"},
@@ -407,9 +407,9 @@ const std::vector<FaultCase> kCases = {
     // A file system whose names are shorter than the run checks for.
     {"NameTooLong",
      [](World&, Tamper& t, Bar&) { t.renameat2_error = ENAMETOOLONG; },
-     {{"a.txt", RenameError::NameTooLong},
-      {"b.txt", RenameError::NameTooLong},
-      {"c.txt", RenameError::NameTooLong}},
+     {{"a.txt", FileError::NameTooLong},
+      {"b.txt", FileError::NameTooLong},
+      {"c.txt", FileError::NameTooLong}},
      {{"a.txt", "file:alpha"}, {"b.txt", "file:bravo"}, {"c.txt", "file:charlie"}}},
 };
 
@@ -480,9 +480,9 @@ TEST(FaultDuringRunFallbacks, FinalErrorsTryNoOtherWay) {
   tampering.renameat2_error = EACCES;
   tamper = &tampering;
   const std::unique_ptr<engine::FolderRenamer> renamer = TamperedRenamer(world.work);
-  const engine::RenameResult result = renamer->Rename("b.txt", "A-001.txt");
+  const engine::FileResult result = renamer->Rename("b.txt", "A-001.txt");
   tamper = nullptr;
-  EXPECT_EQ(result.error, RenameError::PermissionDenied);
+  EXPECT_EQ(result.error, FileError::PermissionDenied);
   EXPECT_EQ(tampering.calls, std::vector<Tamper::Call>{Tamper::Call::Renameat2});
 }
 
@@ -493,9 +493,9 @@ TEST(FaultDuringRunFallbacks, OtherErrorsCarryTheSystemsMessage) {
   tampering.renameat2_error = EIO;
   tamper = &tampering;
   const std::unique_ptr<engine::FolderRenamer> renamer = TamperedRenamer(world.work);
-  const engine::RenameResult result = renamer->Rename("b.txt", "A-001.txt");
+  const engine::FileResult result = renamer->Rename("b.txt", "A-001.txt");
   tamper = nullptr;
-  EXPECT_EQ(result.error, RenameError::Other);
+  EXPECT_EQ(result.error, FileError::Other);
   EXPECT_FALSE(result.system_message.empty());
   EXPECT_EQ(engine::ReasonText(result), result.system_message);
   EXPECT_EQ(world.root.Content("work/b.txt"), "bravo");

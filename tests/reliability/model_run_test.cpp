@@ -36,7 +36,7 @@
 namespace kestrova::reliability {
 namespace {
 
-using engine::RenameError;
+using engine::FileError;
 using engine::RunStatus;
 using kestrova::testing::Printable;
 using kestrova::testing::Snapshot;
@@ -213,16 +213,16 @@ std::string Describe(const Case& c) {
 
 // ---------------------------------------------------------------- one run
 
-RenameError Expected(model::Failure failure) {
+FileError Expected(model::Failure failure) {
   switch (failure) {
     case model::Failure::TargetExists:
-      return RenameError::TargetExists;
+      return FileError::TargetExists;
     case model::Failure::NotFound:
-      return RenameError::NotFound;
+      return FileError::NotFound;
     case model::Failure::NameTooLong:
-      return RenameError::NameTooLong;
+      return FileError::NameTooLong;
   }
-  return RenameError::Other;
+  return FileError::Other;
 }
 
 std::multiset<std::string> Contents(const std::map<std::string, std::string>& snapshot) {

@@ -42,7 +42,7 @@ extern char** environ;
 namespace kestrova::reliability {
 namespace {
 
-using engine::RenameError;
+using engine::FileError;
 using kestrova::testing::Snapshot;
 using kestrova::testing::WriteFile;
 
@@ -137,7 +137,7 @@ struct Tally {
 };
 
 Tally Count(const std::string& folder, int files, const std::vector<std::string>& created,
-            const std::map<std::string, RenameError>& failures) {
+            const std::map<std::string, FileError>& failures) {
   Tally tally;
   const auto after = Snapshot(folder);
   std::multiset<std::string> contents;
@@ -178,7 +178,7 @@ class BindMount {
 
 // The run as the window makes it, in a child process that has become `uid`;
 // its failures by old name.
-std::map<std::string, RenameError> RunAs(uid_t uid, gid_t gid, const std::string& folder) {
+std::map<std::string, FileError> RunAs(uid_t uid, gid_t gid, const std::string& folder) {
   int out[2];
   if (pipe(out) != 0) return {};
   const pid_t pid = fork();
@@ -217,9 +217,9 @@ std::map<std::string, RenameError> RunAs(uid_t uid, gid_t gid, const std::string
   int run_status = -1;
   in >> run_status;
   EXPECT_EQ(run_status, static_cast<int>(engine::RunStatus::Done));
-  std::map<std::string, RenameError> failures;
+  std::map<std::string, FileError> failures;
   std::string name;
-  for (int error; in >> name >> error;) failures[name] = static_cast<RenameError>(error);
+  for (int error; in >> name >> error;) failures[name] = static_cast<FileError>(error);
   return failures;
 }
 
@@ -262,7 +262,7 @@ TEST(RaceOnAFuseFolder, AsAnotherUserNothingIsReplacedAndEachFailureReported) {
   const std::vector<std::string> created = Lines(base / "created");
   const Tally tally = Count(source, kFiles, created, failures);
   const auto refused = std::count_if(failures.begin(), failures.end(), [](const auto& failure) {
-    return failure.second == RenameError::PermissionDenied;
+    return failure.second == FileError::PermissionDenied;
   });
   std::cout << "  FUSE folder as nobody: " << kFiles << " files, " << created.size()
             << " names created by the other process, " << failures.size() << " failures reported ("
@@ -276,10 +276,10 @@ TEST(RaceOnAFuseFolder, AsAnotherUserNothingIsReplacedAndEachFailureReported) {
     const bool others = (name[3] - '0') % 2 == 0;  // f000.txt: the last digit tells
     if (others) {
       ++others_reported;
-      EXPECT_TRUE(error == RenameError::PermissionDenied || error == RenameError::TargetExists)
+      EXPECT_TRUE(error == FileError::PermissionDenied || error == FileError::TargetExists)
           << name << " " << static_cast<int>(error);
     } else {
-      EXPECT_EQ(error, RenameError::TargetExists) << name;
+      EXPECT_EQ(error, FileError::TargetExists) << name;
     }
   }
   std::ifstream setting("/proc/sys/fs/protected_hardlinks");
@@ -353,7 +353,7 @@ TEST_P(LastResortRace, ReplacesNothing) {
   const engine::RunOutcome outcome = engine::RunRename(selected, kRequest, bar, *renamer);
   creator.Stop();
 
-  std::map<std::string, RenameError> failures;
+  std::map<std::string, FileError> failures;
   for (const engine::FailedRename& f : outcome.failures) failures[f.old_name] = f.result.error;
   const std::vector<std::string> created = Lines(base / "created");
   const Tally tally = Count(work, files, created, failures);
@@ -363,7 +363,7 @@ TEST_P(LastResortRace, ReplacesNothing) {
   EXPECT_EQ(tally.replaced, 0);
   EXPECT_EQ(tally.unreported, 0);
   EXPECT_EQ(tally.leftovers, 0);
-  for (const auto& [name, error] : failures) EXPECT_EQ(error, RenameError::TargetExists) << name;
+  for (const auto& [name, error] : failures) EXPECT_EQ(error, FileError::TargetExists) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -141,7 +141,7 @@ TEST(RaceOnAVolume, AnotherProcessRenamingOntoTheNewNames) {
   std::set<std::string> failed;
   for (const engine::FailedRename& f : outcome.failures) {
     failed.insert(f.old_name);
-    EXPECT_EQ(f.result.error, engine::RenameError::TargetExists) << f.old_name;
+    EXPECT_EQ(f.result.error, engine::FileError::TargetExists) << f.old_name;
   }
   std::multiset<std::string> contents;
   int leftovers = 0;

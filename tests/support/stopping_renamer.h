@@ -20,7 +20,7 @@ class StoppingRenamer final : public engine::FolderRenamer {
   StoppingRenamer(std::unique_ptr<engine::FolderRenamer> real, std::size_t k)
       : real_(std::move(real)), left_(k) {}
   bool IsStillAtItsPath() override { return real_->IsStillAtItsPath(); }
-  engine::RenameResult Rename(const std::string& from, const std::string& to) override {
+  engine::FileResult Rename(const std::string& from, const std::string& to) override {
     if (left_-- == 0) throw CutShort();
     return real_->Rename(from, to);
   }

@@ -154,8 +154,8 @@ std::unique_ptr<engine::FolderView> ReadExactNames(std::shared_ptr<const ListedF
   return names;
 }
 
-engine::RenameResult RemoveEntry(const ListedFolder& folder, const std::string& name) {
-  return unlinkat(FolderFd(folder), name.c_str(), 0) == 0 ? engine::RenameResult{}
+engine::FileResult RemoveEntry(const ListedFolder& folder, const std::string& name) {
+  return unlinkat(FolderFd(folder), name.c_str(), 0) == 0 ? engine::FileResult{}
                                                           : ResultFromErrno(errno);
 }
 

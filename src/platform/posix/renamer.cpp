@@ -20,8 +20,8 @@ namespace kestrova::platform {
 namespace posix {
 namespace {
 
-using engine::RenameError;
-using engine::RenameResult;
+using engine::FileError;
+using engine::FileResult;
 
 // A "/" would reach outside the folder and a NUL would cut the name short.
 // Checked at each rename, so two scans of the name rather than a look-up of
@@ -42,18 +42,18 @@ class NoReplaceRenamer final : public engine::FolderRenamer {
 
   bool IsStillAtItsPath() override { return folder_ && folder_->IsStillAtItsPath(); }
 
-  RenameResult Rename(const std::string& old_name, const std::string& new_name) override {
+  FileResult Rename(const std::string& old_name, const std::string& new_name) override {
     if (!IsPlainName(old_name) || !IsPlainName(new_name)) return ResultFromErrno(EINVAL);
     if (!folder_ || !folder_->ok()) return ResultFromErrno(folder_ ? folder_->error() : EBADF);
     const int dir = posix::FolderFd(*folder_);
-    RenameResult result = Attempt(dir, old_name.c_str(), new_name.c_str());
+    FileResult result = Attempt(dir, old_name.c_str(), new_name.c_str());
     if (!result.ok() && NameIsRefused(dir, result.error, old_name, new_name))
-      return {RenameError::InvalidName, {}};
+      return {FileError::InvalidName, {}};
     return result;
   }
 
  private:
-  RenameResult Attempt(int dir, const char* from, const char* to) {
+  FileResult Attempt(int dir, const char* from, const char* to) {
     if (calls_.renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return {};
     int error = errno;
     // NFS and most FUSE drivers refuse the flag; ENOSYS comes from kernels without the call.
@@ -69,20 +69,20 @@ class NoReplaceRenamer final : public engine::FolderRenamer {
   // say so with EPERM or ENOENT rather than EINVAL (fusefat refuses every
   // name beyond ASCII with EPERM too). With the file still there and the
   // folder open to us for writing, neither reason is true.
-  bool NameIsRefused(int dir, RenameError error, const std::string& old_name,
+  bool NameIsRefused(int dir, FileError error, const std::string& old_name,
                      const std::string& new_name) {
     static constexpr std::string_view kRefusedByFat =
         "\"*:<>?\\|\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f"
         "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f";
-    if (error != RenameError::PermissionDenied && error != RenameError::NotFound) return false;
+    if (error != FileError::PermissionDenied && error != FileError::NotFound) return false;
     const bool beyond_ascii = std::any_of(new_name.begin(), new_name.end(), [](char c) {
       return static_cast<unsigned char>(c) >= 0x80;
     });
     const bool refused_by_fat = new_name.find_first_of(kRefusedByFat) != std::string::npos;
-    if (!refused_by_fat && !(beyond_ascii && error == RenameError::PermissionDenied)) return false;
+    if (!refused_by_fat && !(beyond_ascii && error == FileError::PermissionDenied)) return false;
     struct stat file {};
     if (calls_.fstatat(dir, old_name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    return error == RenameError::NotFound || faccessat(dir, ".", W_OK, AT_EACCESS) == 0;
+    return error == FileError::NotFound || faccessat(dir, ".", W_OK, AT_EACCESS) == 0;
   }
 
   // ENOSYS and EOPNOTSUPP: the file system implements no links (FUSE drivers
@@ -101,7 +101,7 @@ class NoReplaceRenamer final : public engine::FolderRenamer {
   }
 
   // The file now has both names; keep exactly one of them whatever happens.
-  RenameResult DropOldName(int dir, const char* from, const char* to) {
+  FileResult DropOldName(int dir, const char* from, const char* to) {
     if (calls_.unlinkat(dir, from, 0) == 0) return {};
     const int error = errno;
     // The new name goes again only while it still names the very file linked:
@@ -122,7 +122,7 @@ class NoReplaceRenamer final : public engine::FolderRenamer {
   // empty placeholder. A plain rename would replace whatever came first.
   // The placeholder stays open until then, so that it is known by its
   // descriptor and not only by its name.
-  RenameResult RenameOverPlaceholder(int dir, const char* from, const char* to) {
+  FileResult RenameOverPlaceholder(int dir, const char* from, const char* to) {
     const UniqueFd placeholder(
         calls_.openat(dir, to, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!placeholder) return ResultFromErrno(errno);

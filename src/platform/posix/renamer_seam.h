@@ -31,7 +31,7 @@ RenameCalls SystemRenameCalls();
 // renameat2(RENAME_NOREPLACE); where the file system refuses the flag,
 // linkat() + unlinkat(); where it has no hard links, the new name reserved
 // with an exclusive create and the file renamed over that placeholder. All
-// relative to the folder's descriptor; errno maps to engine::RenameError.
+// relative to the folder's descriptor; errno maps to engine::FileError.
 std::unique_ptr<engine::FolderRenamer> MakeNoReplaceRenamer(
     std::shared_ptr<const ListedFolder> folder, const RenameCalls& calls);
 

@@ -17,8 +17,8 @@ namespace kestrova::platform {
 namespace win32 {
 namespace {
 
-using engine::RenameError;
-using engine::RenameResult;
+using engine::FileError;
+using engine::FileResult;
 
 constexpr std::size_t kMaxNameLength = 255;  // UTF-16 code units
 
@@ -147,7 +147,7 @@ class NoReplaceRenamer final : public engine::FolderRenamer {
 
   bool IsStillAtItsPath() override { return folder_ && folder_->IsStillAtItsPath(); }
 
-  RenameResult Rename(const std::string& old_name, const std::string& new_name) override {
+  FileResult Rename(const std::string& old_name, const std::string& new_name) override {
     if (!IsPlainName(old_name) || !IsPlainName(new_name)) {
       return ResultFromError(ERROR_INVALID_NAME);
     }
@@ -156,7 +156,7 @@ class NoReplaceRenamer final : public engine::FolderRenamer {
     // "a.txt". No Windows file system holds a name longer than this, and
     // the system's own calls relative to a folder do not check it for us.
     const std::wstring to = Wide(new_name);
-    if (to.size() > kMaxNameLength) return {RenameError::NameTooLong, {}};
+    if (to.size() > kMaxNameLength) return {FileError::NameTooLong, {}};
     const OpenedFile from = OpenForChange(*folder_, old_name, by_path_);
     if (!from.file) return ResultFromError(from.error);
     // Not replacing: a name that exists is never taken, and the name is in
@@ -181,7 +181,7 @@ std::unique_ptr<engine::FolderRenamer> MakeNoReplaceRenamer(
   return std::make_unique<NoReplaceRenamer>(std::move(folder), calls);
 }
 
-RenameResult RemoveName(const ListedFolder& folder, const std::string& name) {
+FileResult RemoveName(const ListedFolder& folder, const std::string& name) {
   const OpenedFile file = OpenForChange(folder, name, RenamesByPath(folder.path()));
   if (!file.file) return ResultFromError(file.error);
   FILE_DISPOSITION_INFO remove{.DeleteFile = TRUE};
@@ -190,41 +190,41 @@ RenameResult RemoveName(const ListedFolder& folder, const std::string& name) {
   return {};
 }
 
-RenameResult ResultFromError(DWORD error) {
+FileResult ResultFromError(DWORD error) {
   switch (error) {
     case ERROR_SUCCESS:
       return {};
     case ERROR_ALREADY_EXISTS:
     case ERROR_FILE_EXISTS:
-      return {RenameError::TargetExists, {}};
+      return {FileError::TargetExists, {}};
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-      return {RenameError::NotFound, {}};
+      return {FileError::NotFound, {}};
     case ERROR_ACCESS_DENIED:
     case ERROR_PRIVILEGE_NOT_HELD:
-      return {RenameError::PermissionDenied, {}};
+      return {FileError::PermissionDenied, {}};
     // Another program holds the file open without sharing its delete, or a
     // part of it locked.
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_USER_MAPPED_FILE:
-      return {RenameError::InUse, {}};
+      return {FileError::InUse, {}};
     case ERROR_WRITE_PROTECT:
-      return {RenameError::ReadOnly, {}};
+      return {FileError::ReadOnly, {}};
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-      return {RenameError::NoSpace, {}};
+      return {FileError::NoSpace, {}};
     case ERROR_FILENAME_EXCED_RANGE:
     case ERROR_BUFFER_OVERFLOW:
-      return {RenameError::NameTooLong, {}};
+      return {FileError::NameTooLong, {}};
     // A character or a name this file system does not take (FAT, a network share).
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_DIRECTORY:
     case ERROR_BAD_DEVICE:
-      return {RenameError::InvalidName, {}};
+      return {FileError::InvalidName, {}};
     default:
-      return {RenameError::Other, SystemMessage(error)};
+      return {FileError::Other, SystemMessage(error)};
   }
 }
 

@@ -23,15 +23,15 @@ RenameCalls SystemRenameCalls();
 // Renames through the listed folder's held handle: each file is opened
 // relative to it and renamed there, so a folder moved or replaced after the
 // run began cannot receive its renames. The system's error code maps to
-// engine::RenameError.
+// engine::FileError.
 std::unique_ptr<engine::FolderRenamer> MakeNoReplaceRenamer(
     std::shared_ptr<const ListedFolder> folder, const RenameCalls& calls);
 
 // Removes the name `name` of the listed folder, through its held handle as
 // the renames go.
-engine::RenameResult RemoveName(const ListedFolder& folder, const std::string& name);
+engine::FileResult RemoveName(const ListedFolder& folder, const std::string& name);
 
-engine::RenameResult ResultFromError(DWORD error);
+engine::FileResult ResultFromError(DWORD error);
 // The system's own words for an error, in the user's language, as UTF-8.
 std::string SystemMessage(DWORD error);
 

@@ -119,7 +119,7 @@ class FallbackTest : public RenamerOnAFolder {
     script = Script{};
     folder_.AddFile("a.txt", "first");
   }
-  RenameResult RenameAToB() { return renamer_->Rename("a.txt", "b.txt"); }
+  FileResult RenameAToB() { return renamer_->Rename("a.txt", "b.txt"); }
   // No empty placeholder is left behind, and a.txt's content has one name.
   void ExpectNothingLeftOver() {
     for (const auto& [name, content] : Snapshot()) EXPECT_NE(content, "") << name;
@@ -172,7 +172,7 @@ TEST_F(FallbackTest, LinkFindingTheTargetReportsItAndChangesNothing) {
   script.renameat2_error = EINVAL;
   folder_.AddFile("b.txt", "second");
 
-  EXPECT_EQ(RenameAToB().error, RenameError::TargetExists);
+  EXPECT_EQ(RenameAToB().error, FileError::TargetExists);
 
   EXPECT_THAT(script.calls, ElementsAre("renameat2", "linkat"));
   EXPECT_EQ(folder_.Content("a.txt"), "first");
@@ -183,7 +183,7 @@ TEST_F(FallbackTest, OldNameThatCannotBeRemovedTakesTheNewNameBack) {
   script.renameat2_error = EINVAL;
   script.unlinkat_errors["a.txt"] = EACCES;
 
-  EXPECT_EQ(RenameAToB().error, RenameError::PermissionDenied);
+  EXPECT_EQ(RenameAToB().error, FileError::PermissionDenied);
 
   EXPECT_THAT(script.calls, ElementsAre("renameat2", "linkat", "unlinkat a.txt", "fstatat a.txt",
                                         "fstatat b.txt", "unlinkat b.txt"));
@@ -238,7 +238,7 @@ class NoLinksTest : public FallbackTest, public ::testing::WithParamInterface<No
 };
 
 TEST_P(NoLinksTest, ReservesTheNewNameThenRenamesOverIt) {
-  const RenameResult result = RenameAToB();
+  const FileResult result = RenameAToB();
 
   if (GetParam().last_resort) {
     EXPECT_TRUE(result.ok());
@@ -252,7 +252,7 @@ TEST_P(NoLinksTest, ReservesTheNewNameThenRenamesOverIt) {
     EXPECT_TRUE(std::equal(tail.rbegin(), tail.rend(), script.calls.rbegin()))
         << ::testing::PrintToString(script.calls);
   } else {
-    EXPECT_EQ(result.error, RenameError::PermissionDenied);
+    EXPECT_EQ(result.error, FileError::PermissionDenied);
     EXPECT_THAT(script.calls, ElementsAre("renameat2", "linkat", "fstatat a.txt"));
     EXPECT_EQ(folder_.Content("a.txt"), "first");
     EXPECT_FALSE(folder_.Has("b.txt"));
@@ -272,7 +272,7 @@ TEST_P(NoLinksTest, TargetAppearingBeforeAnyCallIsNeverReplaced) {
     bool created = false;
     IntruderBeforeCall(before, created);
 
-    const RenameResult result = RenameAToB();
+    const FileResult result = RenameAToB();
 
     if (created) {
       EXPECT_EQ(folder_.Content("b.txt"), "intruder");
@@ -299,7 +299,7 @@ TEST_F(FallbackTest, LinkWayTargetAppearingBeforeAnyCallIsNeverReplaced) {
     bool created = false;
     IntruderBeforeCall(before, created);
 
-    const RenameResult result = RenameAToB();
+    const FileResult result = RenameAToB();
 
     EXPECT_EQ(result.ok(), !created);
     EXPECT_EQ(folder_.Content("b.txt"), created ? "intruder" : "first");
@@ -360,7 +360,7 @@ TEST_F(FallbackTest, WithoutHardLinksADanglingLinkCountsAsATarget) {
   script.linkat_error = ENOSYS;
   ASSERT_EQ(symlink("nowhere", (folder_ / "b.txt").c_str()), 0);
 
-  EXPECT_EQ(RenameAToB().error, RenameError::TargetExists);
+  EXPECT_EQ(RenameAToB().error, FileError::TargetExists);
 
   EXPECT_THAT(script.calls, ElementsAre("renameat2", "linkat", "openat b.txt"));
   EXPECT_EQ(folder_.Content("a.txt"), "first");
@@ -374,9 +374,9 @@ TEST_F(FallbackTest, WithoutHardLinksAFailedRenameRemovesThePlaceholder) {
   script.linkat_error = ENOSYS;
   script.renameat_error = EXDEV;
 
-  const RenameResult result = RenameAToB();
+  const FileResult result = RenameAToB();
 
-  EXPECT_EQ(result.error, RenameError::Other);
+  EXPECT_EQ(result.error, FileError::Other);
   EXPECT_EQ(result.system_message, std::strerror(EXDEV));
   EXPECT_THAT(script.calls, ElementsAre("renameat2", "linkat", "openat b.txt",
                                         "renameat b.txt b.txt", "fstatat b.txt",
@@ -444,7 +444,7 @@ TEST_F(FallbackTest, APlaceholderGivenASecondNameIsLeftAlone) {
     ASSERT_EQ(::link((folder_ / "b.txt").c_str(), (folder_ / "c.txt").c_str()), 0);
   };
 
-  EXPECT_EQ(RenameAToB().error, RenameError::TargetExists);
+  EXPECT_EQ(RenameAToB().error, FileError::TargetExists);
 
   EXPECT_EQ(folder_.Content("a.txt"), "first");
   EXPECT_EQ(LinkCount(folder_ / "b.txt"), 2u);
@@ -469,7 +469,7 @@ TEST_P(StopTest, OtherErrorsEndTheChainAndAreReported) {
   script.linkat_error = row.linkat_error;
   const int reported = row.linkat_error != 0 ? row.linkat_error : row.renameat2_error;
 
-  const RenameResult result = RenameAToB();
+  const FileResult result = RenameAToB();
 
   EXPECT_FALSE(result.ok());
   EXPECT_EQ(result.error, ResultFromErrno(reported).error);
@@ -508,7 +508,7 @@ struct RefusedNameRow {
   int error;
   std::string new_name;
   bool remove_source;
-  RenameError expected;
+  FileError expected;
 };
 void PrintTo(const RefusedNameRow& row, std::ostream* out) {
   *out << row.name;
@@ -530,16 +530,16 @@ TEST_P(RefusedNameTest, IsToldAsAnInvalidNameOnlyWhenNothingElseExplainsIt) {
 INSTANTIATE_TEST_SUITE_P(
     Renamer, RefusedNameTest,
     ::testing::ValuesIn(std::vector<RefusedNameRow>{
-        {"QuestionMarkWithEPERM", EPERM, "a?b.txt", false, RenameError::InvalidName},
-        {"StarWithENOENT", ENOENT, "a*b.txt", false, RenameError::InvalidName},
-        {"ColonWithEACCES", EACCES, "a:b.txt", false, RenameError::InvalidName},
-        {"ControlCharacterWithEPERM", EPERM, "a\x01b.txt", false, RenameError::InvalidName},
-        {"ChineseNameWithEPERM", EPERM, "照片-0.txt", false, RenameError::InvalidName},
-        {"ChineseNameWithENOENT", ENOENT, "照片-0.txt", false, RenameError::NotFound},
-        {"PlainNameWithEPERM", EPERM, "b.txt", false, RenameError::PermissionDenied},
-        {"PlainNameWithENOENT", ENOENT, "b.txt", false, RenameError::NotFound},
-        {"SourceGoneWithENOENT", ENOENT, "a?b.txt", true, RenameError::NotFound},
-        {"TakenNameWithEEXIST", EEXIST, "a?b.txt", false, RenameError::TargetExists},
+        {"QuestionMarkWithEPERM", EPERM, "a?b.txt", false, FileError::InvalidName},
+        {"StarWithENOENT", ENOENT, "a*b.txt", false, FileError::InvalidName},
+        {"ColonWithEACCES", EACCES, "a:b.txt", false, FileError::InvalidName},
+        {"ControlCharacterWithEPERM", EPERM, "a\x01b.txt", false, FileError::InvalidName},
+        {"ChineseNameWithEPERM", EPERM, "照片-0.txt", false, FileError::InvalidName},
+        {"ChineseNameWithENOENT", ENOENT, "照片-0.txt", false, FileError::NotFound},
+        {"PlainNameWithEPERM", EPERM, "b.txt", false, FileError::PermissionDenied},
+        {"PlainNameWithENOENT", ENOENT, "b.txt", false, FileError::NotFound},
+        {"SourceGoneWithENOENT", ENOENT, "a?b.txt", true, FileError::NotFound},
+        {"TakenNameWithEEXIST", EEXIST, "a?b.txt", false, FileError::TargetExists},
     }),
     RowName());
 

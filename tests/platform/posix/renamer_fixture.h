@@ -13,8 +13,8 @@
 
 namespace kestrova::platform {
 
-using engine::RenameError;
-using engine::RenameResult;
+using engine::FileError;
+using engine::FileResult;
 
 // A real temporary folder and the renamer opened on it, making the system's
 // calls or those a test scripts.

@@ -34,9 +34,9 @@ TEST_F(SystemRenamerTest, NeverReplacesAnExistingFile) {
   folder_.AddFile("a.txt", "first");
   folder_.AddFile("b.txt", "second");
 
-  const RenameResult result = renamer_->Rename("a.txt", "b.txt");
+  const FileResult result = renamer_->Rename("a.txt", "b.txt");
 
-  EXPECT_EQ(result.error, RenameError::TargetExists);
+  EXPECT_EQ(result.error, FileError::TargetExists);
   EXPECT_EQ(folder_.Content("a.txt"), "first");
   EXPECT_EQ(folder_.Content("b.txt"), "second");
 }
@@ -83,7 +83,7 @@ TEST_F(SystemRenamerTest, FolderThatCouldNotBeOpenedRenamesNothing) {
   folder_.AddFile("a.txt", "first");
 
   EXPECT_FALSE(renamer->IsStillAtItsPath());
-  EXPECT_EQ(renamer->Rename("a.txt", "b.txt").error, RenameError::NotFound);
+  EXPECT_EQ(renamer->Rename("a.txt", "b.txt").error, FileError::NotFound);
   EXPECT_EQ(folder_.Content("a.txt"), "first");
 }
 
@@ -91,7 +91,7 @@ struct RealCause {
   const char* name;
   std::string new_name;
   bool source_exists;
-  RenameError expected;
+  FileError expected;
 };
 void PrintTo(const RealCause& row, std::ostream* out) {
   *out << row.name;
@@ -108,7 +108,7 @@ TEST_P(RealCauseTest, IsReportedAndLeavesTheFolderAsItWas) {
   // program keeps there must be there, as it was, afterwards.
   const auto beside = folder_.Content("../b.txt");
 
-  const RenameResult result = renamer_->Rename("a.txt", row.new_name);
+  const FileResult result = renamer_->Rename("a.txt", row.new_name);
 
   EXPECT_EQ(result.error, row.expected);
   EXPECT_EQ(folder_.Content("a.txt").has_value(), row.source_exists);
@@ -121,13 +121,13 @@ TEST_P(RealCauseTest, IsReportedAndLeavesTheFolderAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Renamer, RealCauseTest,
     ::testing::ValuesIn(std::vector<RealCause>{
-        {"MissingSource", "b.txt", false, RenameError::NotFound},
-        {"NameTooLong", std::string(252, 'n') + ".txt", true, RenameError::NameTooLong},
+        {"MissingSource", "b.txt", false, FileError::NotFound},
+        {"NameTooLong", std::string(252, 'n') + ".txt", true, FileError::NameTooLong},
         // Names are relative to the folder and never reach past it.
-        {"NameIntoASubfolder", "sub/b.txt", true, RenameError::InvalidName},
-        {"NameOutOfTheFolder", "../b.txt", true, RenameError::InvalidName},
+        {"NameIntoASubfolder", "sub/b.txt", true, FileError::InvalidName},
+        {"NameOutOfTheFolder", "../b.txt", true, FileError::InvalidName},
         // A NUL would otherwise end the name early and give "b.txt".
-        {"NameHoldingANul", std::string("b.txt\0.x", 8), true, RenameError::InvalidName},
+        {"NameHoldingANul", std::string("b.txt\0.x", 8), true, FileError::InvalidName},
     }),
     RowName());
 

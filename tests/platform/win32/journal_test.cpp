@@ -251,7 +251,7 @@ TEST_F(Win32Journal, AnOldNameTakenAgainIsReportedAndBothFilesStay) {
   ASSERT_EQ(result.failures.size(), 1u);
   EXPECT_EQ(result.failures[0].old_name, "A-0000001.txt");
   EXPECT_EQ(result.failures[0].new_name, "photo 1.txt");
-  EXPECT_EQ(result.failures[0].result.error, engine::RenameError::TargetExists);
+  EXPECT_EQ(result.failures[0].result.error, engine::FileError::TargetExists);
   EXPECT_EQ(folder_.Content("PHOTO 1.TXT"), "someone else's");
   EXPECT_EQ(folder_.Content("A-0000001.txt"), "1");
   EXPECT_EQ(Snapshot().size(), 4u);

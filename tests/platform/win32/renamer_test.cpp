@@ -23,8 +23,8 @@
 namespace kestrova::platform {
 namespace {
 
-using engine::RenameError;
-using engine::RenameResult;
+using engine::FileError;
+using engine::FileResult;
 using testing::TempFolder;
 
 class Win32RenamerTest : public ::testing::Test {
@@ -57,10 +57,10 @@ TEST_F(Win32RenamerTest, NeverReplacesAFileOfThatNameInAnyLetterCase) {
     folder.AddFile("a.txt", "mine");
     folder.AddFile(c.existing, "theirs");
 
-    const RenameResult result =
+    const FileResult result =
         MakeNoReplaceRenamer(ListedFolder::Open(folder.path()))->Rename("a.txt", c.target);
 
-    EXPECT_EQ(result.error, RenameError::TargetExists);
+    EXPECT_EQ(result.error, FileError::TargetExists);
     EXPECT_EQ(folder.Content("a.txt"), "mine");
     EXPECT_EQ(folder.Content(c.existing), "theirs");
     EXPECT_TRUE(folder.Has(c.existing));
@@ -77,7 +77,7 @@ TEST_F(Win32RenamerTest, ReadOnlyFilesAreRenamedButNeverReplaced) {
   folder_.AddFile("mine.txt", "mine");
 
   EXPECT_TRUE(renamer_->Rename("kept.txt", "kept-000.txt").ok());
-  EXPECT_EQ(renamer_->Rename("mine.txt", "in-the-way.txt").error, RenameError::TargetExists);
+  EXPECT_EQ(renamer_->Rename("mine.txt", "in-the-way.txt").error, FileError::TargetExists);
 
   const DWORD attributes = GetFileAttributesW(win32::Wide(folder_ / "kept-000.txt").c_str());
   EXPECT_NE(attributes & FILE_ATTRIBUTE_READONLY, 0u);
@@ -88,7 +88,7 @@ TEST_F(Win32RenamerTest, ReadOnlyFilesAreRenamedButNeverReplaced) {
 }
 
 TEST_F(Win32RenamerTest, AMissingFileIsReportedAsGone) {
-  EXPECT_EQ(renamer_->Rename("gone.txt", "A-000.txt").error, RenameError::NotFound);
+  EXPECT_EQ(renamer_->Rename("gone.txt", "A-000.txt").error, FileError::NotFound);
   EXPECT_FALSE(folder_.Has("A-000.txt"));
 }
 
@@ -100,10 +100,10 @@ TEST_F(Win32RenamerTest, AFileOpenElsewhereIsReportedAsInUse) {
                                   FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(open, INVALID_HANDLE_VALUE);
 
-  const RenameResult result = renamer_->Rename("open.txt", "A-000.txt");
+  const FileResult result = renamer_->Rename("open.txt", "A-000.txt");
   CloseHandle(open);
 
-  EXPECT_EQ(result.error, RenameError::InUse);
+  EXPECT_EQ(result.error, FileError::InUse);
   EXPECT_EQ(engine::ReasonText(result), "文件正被其他程序使用");
   EXPECT_EQ(folder_.Content("open.txt"), "busy");
 }
@@ -121,27 +121,27 @@ TEST_F(Win32RenamerTest, NamesThatWouldLeaveTheFolderAreRefused) {
 TEST(Win32RenameErrorsTest, SystemErrorsMapToTheReasonsShown) {
   struct Case {
     DWORD error;
-    RenameError reason;
+    FileError reason;
   };
-  for (const Case& c : {Case{ERROR_ALREADY_EXISTS, RenameError::TargetExists},
-                        Case{ERROR_FILE_EXISTS, RenameError::TargetExists},
-                        Case{ERROR_FILE_NOT_FOUND, RenameError::NotFound},
-                        Case{ERROR_PATH_NOT_FOUND, RenameError::NotFound},
-                        Case{ERROR_ACCESS_DENIED, RenameError::PermissionDenied},
-                        Case{ERROR_PRIVILEGE_NOT_HELD, RenameError::PermissionDenied},
-                        Case{ERROR_SHARING_VIOLATION, RenameError::InUse},
-                        Case{ERROR_LOCK_VIOLATION, RenameError::InUse},
-                        Case{ERROR_USER_MAPPED_FILE, RenameError::InUse},
-                        Case{ERROR_WRITE_PROTECT, RenameError::ReadOnly},
-                        Case{ERROR_DISK_FULL, RenameError::NoSpace},
-                        Case{ERROR_HANDLE_DISK_FULL, RenameError::NoSpace},
-                        Case{ERROR_FILENAME_EXCED_RANGE, RenameError::NameTooLong},
-                        Case{ERROR_INVALID_NAME, RenameError::InvalidName},
-                        Case{ERROR_BAD_PATHNAME, RenameError::InvalidName},
-                        Case{ERROR_DIRECTORY, RenameError::InvalidName},
-                        Case{ERROR_BAD_DEVICE, RenameError::InvalidName}}) {
+  for (const Case& c :
+       {Case{ERROR_ALREADY_EXISTS, FileError::TargetExists},
+        Case{ERROR_FILE_EXISTS, FileError::TargetExists},
+        Case{ERROR_FILE_NOT_FOUND, FileError::NotFound},
+        Case{ERROR_PATH_NOT_FOUND, FileError::NotFound},
+        Case{ERROR_ACCESS_DENIED, FileError::PermissionDenied},
+        Case{ERROR_PRIVILEGE_NOT_HELD, FileError::PermissionDenied},
+        Case{ERROR_SHARING_VIOLATION, FileError::InUse},
+        Case{ERROR_LOCK_VIOLATION, FileError::InUse},
+        Case{ERROR_USER_MAPPED_FILE, FileError::InUse},
+        Case{ERROR_WRITE_PROTECT, FileError::ReadOnly}, Case{ERROR_DISK_FULL, FileError::NoSpace},
+        Case{ERROR_HANDLE_DISK_FULL, FileError::NoSpace},
+        Case{ERROR_FILENAME_EXCED_RANGE, FileError::NameTooLong},
+        Case{ERROR_INVALID_NAME, FileError::InvalidName},
+        Case{ERROR_BAD_PATHNAME, FileError::InvalidName},
+        Case{ERROR_DIRECTORY, FileError::InvalidName},
+        Case{ERROR_BAD_DEVICE, FileError::InvalidName}}) {
     SCOPED_TRACE(c.error);
-    const RenameResult result = win32::ResultFromError(c.error);
+    const FileResult result = win32::ResultFromError(c.error);
     EXPECT_EQ(result.error, c.reason);
     // Told in Chinese, whatever language the system speaks (Wine: English).
     const std::string reason = engine::ReasonText(result);
@@ -152,8 +152,8 @@ TEST(Win32RenameErrorsTest, SystemErrorsMapToTheReasonsShown) {
         << reason;
   }
   // Only an error of no other kind carries the system's own words.
-  const RenameResult other = win32::ResultFromError(ERROR_NOT_SUPPORTED);
-  EXPECT_EQ(other.error, RenameError::Other);
+  const FileResult other = win32::ResultFromError(ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(other.error, FileError::Other);
   EXPECT_FALSE(other.system_message.empty());
   EXPECT_NE(other.system_message.back(), '\n');
 }
@@ -167,7 +167,7 @@ TEST(Win32RenameSeamTest, TheCallsErrorReachesTheRun) {
   }};
   const auto renamer = win32::MakeNoReplaceRenamer(ListedFolder::Open(folder.path()), calls);
 
-  EXPECT_EQ(renamer->Rename("a.txt", "b.txt").error, RenameError::ReadOnly);
+  EXPECT_EQ(renamer->Rename("a.txt", "b.txt").error, FileError::ReadOnly);
   EXPECT_EQ(folder.Content("a.txt"), "mine");
 }
 
@@ -311,7 +311,7 @@ class ActingRenamer final : public engine::FolderRenamer {
                 std::function<void()> act)
       : real_(std::move(real)), left_(k), act_(std::move(act)) {}
   bool IsStillAtItsPath() override { return real_->IsStillAtItsPath(); }
-  RenameResult Rename(const std::string& from, const std::string& to) override {
+  FileResult Rename(const std::string& from, const std::string& to) override {
     if (left_-- == 0) act_();
     return real_->Rename(from, to);
   }
@@ -393,8 +393,8 @@ TEST(Win32HeldFolderTest, ANameIsRemovedOnlyInTheHeldFolder) {
   ASSERT_TRUE(folder->ok());
 
   EXPECT_TRUE(win32::RemoveName(*folder, "a.txt").ok());
-  EXPECT_EQ(win32::RemoveName(*folder, "a.txt").error, RenameError::NotFound);
-  EXPECT_EQ(win32::RemoveName(*folder, "..\\work\\b.txt").error, RenameError::InvalidName);
+  EXPECT_EQ(win32::RemoveName(*folder, "a.txt").error, FileError::NotFound);
+  EXPECT_EQ(win32::RemoveName(*folder, "..\\work\\b.txt").error, FileError::InvalidName);
   EXPECT_EQ(testing::Snapshot(root / "work"),
             (std::map<std::string, std::string>{{"b.txt", "file:listed"}}));
 
