@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/rename_run.h"
 #include "engine/integer_text.h"
+#include "engine/rename_run.h"
 #include "support/application_look.h"
 #include "support/dialog_answer.h"
 #include "support/qt_printers.h"
