@@ -74,9 +74,9 @@ TEST_F(Startup, ASecondCopyGivenAFolderStillOnlyWarns) {
 // This test is the first copy: a second copy's request, as it sends it after
 // its warning, brings the minimized main window back and gives it the focus,
 // also when a dead copy left its socket behind. (On Windows the request is a
-// message to the copy's windows, which the offscreen platform has none of;
-// Wine delivers it between real windows, but cannot restore a window it does
-// not know is minimized, so only Windows itself can show this there.)
+// message to the copy's windows, which the offscreen platform has none of:
+// the Windows lane, tests/display/wine_desktop_test.py, sends it between real
+// windows under Wine, as far as Wine can show it.)
 TEST_F(Startup, ASecondCopysRequestBringsTheWindowForward) {
   {
     const std::string stale = runtime_ / "Kestrova.socket";

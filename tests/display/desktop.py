@@ -178,8 +178,13 @@ class Desktop:
                    "the window manager")
         self.log = open(self.root / "kestrova.log", "w")
         self.app = self.start_program()
-        self.main = self.window("Kestrova V1.1", timeout=self.start_timeout)
+        self.main = self.wait_for_main_window()
+
+    def wait_for_main_window(self):
+        """The main window's id, once it is shown and has the focus."""
+        main = self.window("Kestrova V1.1", timeout=self.start_timeout)
         wait_until(lambda: self.active_title() == "Kestrova V1.1", "the main window's focus")
+        return main
 
     def start_program(self, *arguments):
         """Starts (another copy of) the program in the folder."""

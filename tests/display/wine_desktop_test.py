@@ -53,6 +53,34 @@ class WineDesktop(Desktop):
 
 
 
+def windows_path(path):
+    """A path as a Windows program is given it: the Unix root is drive Z:."""
+    return "Z:" + str(path).replace("/", "\\")
+
+
+class StartedMinimised(WineDesktop):
+    """The program started in the task bar on the folder, as a shortcut set to
+    "Run: Minimized" starts it (`start /min`). Wine minimizes that window
+    itself, so it knows the window is minimized and can restore it."""
+
+    def command(self):
+        if hasattr(self, "app"):
+            return super().command()  # a second copy, started as usual
+        return ["wine", "start", "/min", "/unix", self.program, windows_path(self.folder)]
+
+    def wait_for_main_window(self):
+        def in_the_task_bar():
+            for window in self._run(["xdotool", "search", "--class", self.window_class],
+                                    check=False).split():
+                if (self._run(["xdotool", "getwindowname", window], check=False).strip() == MAIN
+                        and "Iconic" in self._run(["xprop", "-id", window, "WM_STATE"],
+                                                  check=False)):
+                    return window
+            return None
+        return wait_until(in_the_task_bar, "the main window in the task bar",
+                          timeout=self.start_timeout)
+
+
 class WineDesktopTest(unittest.TestCase):
     @staticmethod
     def contents(desk):
@@ -201,6 +229,48 @@ class WineDesktopTest(unittest.TestCase):
             self.assertEqual(second.returncode, 0)
             self.assertIsNone(desk.app.poll(), "the first copy ended")
             self.assertIn(desk.main, desk.windows())
+
+    def answer_a_second_copy(self, desk):
+        """Starts a second copy on a file, as "Open with" in Explorer does,
+        answers its warning and waits for it to end."""
+        second = desk.start_program(windows_path(desk.folder / "a.txt"))
+        desk.window("警告!", timeout=desk.start_timeout)
+        wait_until(lambda: desk.active_title() == "警告!", "the warning's focus")
+        desk.keys("Return")
+        wait_until(lambda: second.poll() is not None, "the second copy to end")
+        self.assertEqual(second.returncode, 0)
+
+    def test_a_second_copy_brings_the_first_back_from_the_task_bar(self):
+        with StartedMinimised(FILES) as desk:
+            self.answer_a_second_copy(desk)
+            wait_until(lambda: desk.active_title() == MAIN, "the first copy's window forward")
+            self.assertNotIn("_NET_WM_STATE_HIDDEN", desk.property(desk.main, "_NET_WM_STATE"))
+            self.assertEqual(desk.stacking()[-1], int(desk.main), "the window is not on top")
+            # It takes the keys, and the file given to the second copy was not
+            # passed on: the extension box was empty.
+            desk.type("txt")
+            desk.keys("Escape")
+            desk.wait_for_names(RENAMED)
+
+    # Only the raise is checked here, not that the window becomes the active
+    # one. Wine 8 moves the Windows foreground to it (GetForegroundWindow in
+    # the session returns it), but never asks the window manager to activate
+    # a window the manager manages: its X11 driver sets the X focus only for
+    # unmanaged windows. So the other window keeps the focus and the keys,
+    # whatever the program calls; only Windows itself can show the activation
+    # from behind another window. (A window that the window manager minimized,
+    # as xdotool's windowminimize does, Wine 8 does not know to be minimized
+    # at all: IsIconic is false, so nothing restores it. The case above has
+    # the minimized window that Wine made itself.)
+    def test_a_second_copy_raises_the_first_above_another_window(self):
+        with WineDesktop(FILES) as desk:
+            desk._spawn(["xmessage", "-geometry", "1000x700+0+0", "another program"])
+            wait_until(lambda: desk.active_title() == "xmessage", "the other window's focus")
+            self.assertNotEqual(desk.stacking()[-1], int(desk.main), "the window is on top already")
+            self.answer_a_second_copy(desk)
+            wait_until(lambda: desk.stacking()[-1] == int(desk.main), "the first copy's window on top")
+            self.assertNotIn("_NET_WM_STATE_HIDDEN", desk.property(desk.main, "_NET_WM_STATE"))
+            self.assertIsNone(desk.app.poll(), "the first copy ended")
 
     def test_ctrl_z_with_nothing_to_undo_says_so(self):
         with WineDesktop(FILES) as desk:
