@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
 
 #include "engine/visible_text.h"
+#include "platform/errno_reason.h"
 #include "platform/journal_system.h"
 #include "platform/paths.h"
 #include "platform/renamer.h"
@@ -447,13 +449,20 @@ std::unique_ptr<engine::RunJournal> MakeRunJournal(std::shared_ptr<const ListedF
   return std::make_unique<JournalWriter>(std::move(folder), std::move(keep_alive));
 }
 
+namespace {
+
+std::string NoSuchFolder(const std::string& folder) {
+  return "文件夹 " + Quoted(folder) + " 不存在 (" + EnglishErrnoText(ENOENT) + ")";
+}
+
+}  // namespace
+
 UndoOffer FindLastRun(const std::string& folder, const KeepAlive& keep_alive, Planning planning) {
   UndoOffer none;
   const FolderNow now = journal::DescribeFolder(folder);
   const OpenedFolder store = OpenForUndo(none.problem);
   if (!store.folder) {
-    if (none.problem.empty() && !now.exists)
-      none.problem = "文件夹 " + Quoted(folder) + " 不存在。";
+    if (none.problem.empty() && !now.exists) none.problem = NoSuchFolder(folder);
     if (!none.problem.empty()) none.state = UndoOffer::State::Problem;
     return none;
   }
@@ -480,7 +489,7 @@ UndoOffer FindLastRun(const std::string& folder, const KeepAlive& keep_alive, Pl
   }
   if (!now.exists) {
     none.state = UndoOffer::State::Problem;
-    none.problem = "文件夹 " + Quoted(folder) + " 不存在。";
+    none.problem = NoSuchFolder(folder);
   }
   return none;
 }

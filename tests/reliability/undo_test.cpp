@@ -276,6 +276,10 @@ TEST_F(Undo, CommandLineExitStatuses) {
   AddFiles(3);
   CommandResult result = Kestrova("--undo " + folder);
   EXPECT_EQ(result.status, 2) << result.output;  // nothing to undo
+  result = Kestrova("--undo '" + (folder_ / "gone").string() + "'");
+  EXPECT_EQ(result.status, 2) << result.output;
+  EXPECT_NE(result.output.find("gone” 不存在 (No such file or directory)\n"), std::string::npos)
+      << result.output;
 
   RunOnFolder();
   std::ofstream(folder_ / "photo 0.txt") << "taken again";
