@@ -22,11 +22,10 @@ printf '%s\r\n' "@echo off" \
   "$(win "$work/$exe") --version" "echo status=%errorlevel%" \
   "$(win "$work/$exe") $(win "$work/absent")" "echo status=%errorlevel%" \
   "$(win "$work/$exe") --undo $(win "$work/empty")" "echo status=%errorlevel%" \
-  "$(win "$work/$exe") --help" "echo status=%errorlevel%" \
-  "$(win "$work/$exe") --help > $(win "$work/usage.txt")" \
   "start /wait $(win "$work/$exe") --version" "echo waited=%errorlevel%" \
   "start /wait $(win "$work/$exe") --undo $(win "$work/empty")" "echo waited=%errorlevel%" \
-  >"$work/run.bat"
+  "$(win "$work/$exe") --help" "echo status=%errorlevel%" \
+  "$(win "$work/$exe") --help > $(win "$work/usage.txt")" >"$work/run.bat"
 wineboot --init >/dev/null 2>&1
 # The terminal's own escapes and line ends aside.
 timeout 120 script -qec "stty cols 400; wine cmd /c '$(win "$work/run.bat")'" /dev/null </dev/null |

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "platform/paths.h"
@@ -80,6 +81,17 @@ bool SameFile(HANDLE a, HANDLE b) {
          first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
          first.nFileIndexHigh == second.nFileIndexHigh &&
          first.nFileIndexLow == second.nFileIndexLow;
+}
+
+// The file's index on its volume, 0 when it cannot be read; the open file
+// itself tells it (Wine answers GetFileInformationByHandle from the path the
+// file had when it was opened, which may name no file by now).
+ULONGLONG IndexOf(HANDLE file) {
+  FILE_ID_INFO info{};
+  if (!GetFileInformationByHandleEx(file, FileIdInfo, &info, sizeof info)) return 0;
+  ULONGLONG index = 0;
+  std::memcpy(&index, info.FileId.Identifier, sizeof index);
+  return index;
 }
 
 // Wine, and a network share's server, carry a rename out by the path the
@@ -162,9 +174,10 @@ class NoReplaceRenamer final : public engine::FolderRenamer {
     if (!from.file) return ResultFromError(from.error);
     // Not replacing: a name that exists is never taken, and the name is in
     // the held folder, so the file never leaves it.
+    const ULONGLONG chosen = by_path_ ? IndexOf(from.file.get()) : 0;
     const DWORD error = calls_.rename_open_file(from.file.get(), FolderHandle(*folder_), to);
     if (error != ERROR_SUCCESS || !by_path_) return ResultFromError(error);
-    return CheckedByPath(from.file.get(), old_name, new_name);
+    return CheckedByPath(chosen, old_name, new_name);
   }
 
  private:
@@ -172,10 +185,11 @@ class NoReplaceRenamer final : public engine::FolderRenamer {
   // replaced between the check of its path and the rename: the held folder's
   // file still has its old name. The other file gets its name back (never
   // replacing), and the file that was chosen is told as not renamed.
-  FileResult CheckedByPath(HANDLE file, const std::string& old_name, const std::string& new_name) {
+  FileResult CheckedByPath(ULONGLONG chosen, const std::string& old_name,
+                           const std::string& new_name) {
     const OpenedFile still =
-        OpenInFolder(FolderHandle(*folder_), Wide(old_name), FILE_READ_ATTRIBUTES);
-    if (!still.file || !SameFile(still.file.get(), file)) return {};
+        OpenInFolder(FolderHandle(*folder_), Wide(old_name), DELETE | FILE_READ_ATTRIBUTES);
+    if (!still.file || chosen == 0 || IndexOf(still.file.get()) != chosen) return {};
     MoveFileExW(LongPath(JoinPath(folder_->path(), new_name)).c_str(),
                 LongPath(JoinPath(folder_->path(), old_name)).c_str(), 0);
     return ResultFromError(ERROR_PATH_NOT_FOUND);
