@@ -33,26 +33,36 @@ std::size_t WholeSequences(const std::string& bytes) {
 // goes through a pipe and reaches it as UTF-16 text.
 class ConsoleRelay {
  public:
-  // Takes over `stream` when it is a console.
-  void Start(FILE* stream) {
-    const int fd = _fileno(stream);
+  // Takes over `stream`, descriptor `number`: the console it holds, or
+  // `console` when it holds none.
+  void Start(FILE* stream, int number, HANDLE console) {
     DWORD mode = 0;
-    if (!GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &mode)) return;
+    const int fd = _fileno(stream);
+    if (console == INVALID_HANDLE_VALUE) {
+      if (fd < 0 || !GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &mode)) return;
+      saved_fd_ = _dup(fd);
+    } else {
+      saved_fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(console), _O_TEXT);
+    }
+    if (saved_fd_ < 0) return;
     HANDLE read = nullptr;
     HANDLE write = nullptr;
     if (!CreatePipe(&read, &write, nullptr, 0)) return;
     const int pipe_fd = _open_osfhandle(reinterpret_cast<intptr_t>(write), _O_TEXT);
     std::fflush(stream);
-    saved_fd_ = _dup(fd);
-    if (pipe_fd < 0 || saved_fd_ < 0 || _dup2(pipe_fd, fd) != 0) {
+    if (pipe_fd < 0 || _dup2(pipe_fd, number) != 0) {
       CloseHandle(read);
       if (pipe_fd >= 0) _close(pipe_fd);
       return;
     }
     _close(pipe_fd);
+    // A window program started without standard handles (by `start`) has
+    // streams without a descriptor, which Wine's freopen refuses.
+    if (fd != number) stream->_file = number;
     // The console as the saved descriptor holds it: fd's own handle went with _dup2.
     console_ = reinterpret_cast<HANDLE>(_get_osfhandle(saved_fd_));
     stream_ = stream;
+    number_ = number;
     thread_ = std::thread([this, read] { Relay(read); });
   }
 
@@ -60,7 +70,7 @@ class ConsoleRelay {
   void Stop() {
     if (!stream_) return;
     std::fflush(stream_);
-    _dup2(saved_fd_, _fileno(stream_));  // closes the pipe's last writing end
+    _dup2(saved_fd_, number_);  // closes the pipe's last writing end
     // The relay writes through the saved descriptor's handle until it is done.
     thread_.join();
     _close(saved_fd_);
@@ -93,6 +103,7 @@ class ConsoleRelay {
 
   HANDLE console_ = INVALID_HANDLE_VALUE;
   FILE* stream_ = nullptr;
+  int number_ = -1;
   int saved_fd_ = -1;
   std::thread thread_;
 };
@@ -108,16 +119,21 @@ bool IsGiven(DWORD which) {
          GetFileType(handle) != FILE_TYPE_UNKNOWN;
 }
 
+// The console the program attached to, open for reading its mode as well
+// as for writing (freopen's "w" would leave GetConsoleMode refused).
+HANDLE OpenConsole() {
+  return CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
 }  // namespace
 
 void UseParentConsole() {
   const bool output_given = IsGiven(STD_OUTPUT_HANDLE);
   const bool error_given = IsGiven(STD_ERROR_HANDLE);
   const bool attached = !(output_given && error_given) && AttachConsole(ATTACH_PARENT_PROCESS);
-  if (attached && !output_given) std::freopen("CONOUT$", "w", stdout);
-  if (attached && !error_given) std::freopen("CONOUT$", "w", stderr);
-  output_relay.Start(stdout);
-  error_relay.Start(stderr);
+  output_relay.Start(stdout, 1, attached && !output_given ? OpenConsole() : INVALID_HANDLE_VALUE);
+  error_relay.Start(stderr, 2, attached && !error_given ? OpenConsole() : INVALID_HANDLE_VALUE);
   std::atexit([] {
     output_relay.Stop();
     error_relay.Stop();

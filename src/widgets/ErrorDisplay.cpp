@@ -6,8 +6,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringList>
 #include <QStyle>
 #include <QTextBoundaryFinder>
+#include <QTimer>
+#include <algorithm>
 
 namespace kestrova::widgets {
 
@@ -18,7 +21,11 @@ QMessageBox::StandardButton Dialogs::exec(QMessageBox& box) {
   // whatever pictures the style would add.
   for (QAbstractButton* button : box.buttons()) button->setIcon(QIcon());
   if (answer) return answer(box);
+  const QString plain = box.textFormat() == Qt::PlainText ? box.text() : QString();
   KeepLineSpacing(box);
+  // The box's height is known once it is shown and laid out.
+  if (!plain.isEmpty())
+    QTimer::singleShot(0, &box, [&box, plain] { FitToScreenHeight(box, plain); });
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -70,6 +77,35 @@ void FitToScreen(QMessageBox& box) {
   if (!shortened) return;
   box.setText(fitted);
   box.setDetailedText(text);
+}
+
+void FitToScreenHeight(QMessageBox& box, const QString& plain) {
+  const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  if (screen == nullptr || label == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QFontMetrics metrics(label->font());
+  const double row = metrics.lineSpacing() * kLineSpacingPercent / 100.0;
+  // A shorter text may narrow the box, which wraps its lines again: a few
+  // rounds, each from the box as it is laid out.
+  for (int round = 0; round < 4 && box.frameGeometry().height() > area.height(); ++round) {
+    const int beside = box.frameGeometry().height() - label->height();
+    const qsizetype rows = std::max(1, int((area.height() - beside) / row) - 1);
+    QStringList lines = plain.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+      line = metrics.elidedText(line, Qt::ElideMiddle, label->contentsRect().width());
+    if (lines.size() > rows) {
+      lines = lines.first(std::max<qsizetype>(1, rows - 1));
+      lines << QStringLiteral("……");
+    }
+    box.setText(SpacedLines(lines.join(QLatin1Char('\n'))));
+    if (box.detailedText().isEmpty()) box.setDetailedText(plain);
+  }
+  if (box.detailedText() != plain) return;
+  QRect frame = box.frameGeometry();
+  frame.moveCenter(area.center());
+  frame.moveTop(std::max(frame.top(), area.top()));
+  box.move(frame.topLeft());
 }
 
 namespace {

@@ -37,6 +37,12 @@ void KeepLineSpacing(QMessageBox& box);
 // characters as they are.
 void FitToScreen(QMessageBox& box);
 
+// A shown box is never taller than its screen: when `plain`, its text, would
+// make it so (a report of long names that wrap), each line is shortened to
+// one row in its middle and the last lines give way to "……"; the whole
+// text is kept in the details.
+void FitToScreenHeight(QMessageBox& box, const QString& plain);
+
 // The modal error dialog: caption "Error", the critical icon, one "OK" that
 // Enter and Esc both press, no wider than the screen, centred on it.
 void ShowErrorDialog(const QString& text);

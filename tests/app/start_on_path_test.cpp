@@ -107,6 +107,26 @@ TEST_F(StartOnPath, AFileOpensItsFolderWithItsExtensionTypedAndARunRenamesThere)
   EXPECT_EQ(folder_.Content("there/aaa-001.jpg"), "y.jpg");
 }
 
+#ifdef _WIN32
+// Explorer's entry on a folder's background runs "kestrova.exe" "%V"; on a
+// drive's root the command line's rules read "C:\" as C:", which was refused.
+TEST_F(StartOnPath, AFolderWhoseLastBackslashTheCommandLineReadAsAQuoteOpens) {
+  const std::string root = there_.substr(0, 3);  // "C:\"
+  for (const auto& [arg, folder] :
+       {std::pair{there_ + "\"", there_}, std::pair{root.substr(0, 2) + "\"", root}}) {
+    bool looped = false;
+    EXPECT_EQ(Start({arg},
+                    [&] {
+                      looped = true;
+                      EXPECT_EQ(TreeFolder(), folder) << arg;
+                    }),
+              0);
+    EXPECT_TRUE(looped) << arg;
+  }
+  EXPECT_EQ(shown_, std::vector<QString>{});
+}
+#endif
+
 #ifndef _WIN32
 // Names as raw bytes and POSIX reasons: Linux only.
 TEST_F(StartOnPath, AFolderNameThatIsNotUtf8OpensByItsBytes) {

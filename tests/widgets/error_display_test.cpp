@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextDocument>
+#include <QTimer>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -236,6 +237,39 @@ TEST_F(Boxes, ATextThatCanWrapIsLeftWhole) {
     EXPECT_TRUE(shown_[0].details.isEmpty());
     EXPECT_LE(shown_[0].width, QGuiApplication::primaryScreen()->availableGeometry().width());
   }
+}
+
+// A report of twenty long Chinese names, which wrap, was three screens tall
+// at 150 % on a 1024 x 768 screen, its OK out of sight. Shown for real, the
+// box stays inside the screen and keeps the whole report in its details.
+TEST(ShownBoxes, AReportOfLongNamesIsNeverTallerThanTheScreen) {
+  FixedApplicationLook look;
+  QString text = QStringLiteral("有 20 个文件未能更名 !");
+  for (int i = 0; i < 20; ++i)
+    text +=
+        QStringLiteral("\n") + QString(60, QChar(0x540D)) + QString::number(i) +
+        QStringLiteral(".txt → aaa-%1.txt：文件正被其他程序使用").arg(i, 3, 10, QLatin1Char('0'));
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  QRect shown;
+  QString shown_text, details;
+  QTimer::singleShot(200, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    shown = box->frameGeometry();
+    QTextDocument document;
+    document.setHtml(box->text());
+    shown_text = document.toPlainText();
+    details = box->detailedText();
+    box->accept();
+  });
+  ShowErrorDialog(text);
+
+  EXPECT_LE(shown.height(), area.height());
+  EXPECT_LE(shown.width(), area.width());
+  EXPECT_TRUE(area.contains(shown)) << shown.x() << "," << shown.y();
+  EXPECT_TRUE(shown_text.startsWith(QStringLiteral("有 20 个文件未能更名 !\n名名")));
+  EXPECT_TRUE(shown_text.contains(QChar(0x2026)));
+  EXPECT_EQ(details, text);
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ printf '%s\r\n' "@echo off" \
   "$(win "$work/$exe") --version" "echo status=%errorlevel%" \
   "$(win "$work/$exe") $(win "$work/absent")" "echo status=%errorlevel%" \
   "$(win "$work/$exe") --undo $(win "$work/empty")" "echo status=%errorlevel%" \
+  "start /wait $(win "$work/$exe") --version" "echo waited=%errorlevel%" \
+  "start /wait $(win "$work/$exe") --undo $(win "$work/empty")" "echo waited=%errorlevel%" \
   "$(win "$work/$exe") --help" "echo status=%errorlevel%" \
   "$(win "$work/$exe") --help > $(win "$work/usage.txt")" >"$work/run.bat"
 wineboot --init >/dev/null 2>&1
@@ -42,6 +44,13 @@ expect "为同一文件夹中同一类型的文件批量编号更名。"
 [[ $(grep -c '^status=' "$work/console.txt") == 4 ]] || fail "not four statuses"
 [[ $(grep '^status=' "$work/console.txt" | tr '\n' ' ') == "status=0 status=2 status=2 status=0 " ]] ||
   fail "the exit statuses are not 0, 2, 2, 0"
+# Started by `start`, with no standard handles at all, the program attaches
+# to the console itself: the text is there too, once for each.
+[[ $(grep -cxF "Kestrova 1.1.0.0" "$work/console.txt") == 2 ]] || fail "start /wait printed no version"
+[[ $(grep -cxF "kestrova: “$(win "$work/empty")” 中没有可撤销的更名 (nothing to undo)" "$work/console.txt") == 2 ]] ||
+  fail "start /wait printed no --undo line"
+[[ $(grep '^waited=' "$work/console.txt" | tr '\n' ' ') == "waited=0 waited=2 " ]] ||
+  fail "the exit statuses through start /wait are not 0, 2"
 # Redirected, the bytes are the program's own UTF-8, with Windows' line ends.
 grep -q "为同一文件夹中同一类型的文件批量编号更名。"$'\r' "$work/usage.txt" ||
   fail "usage.txt does not hold the usage in UTF-8"

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "platform/paths.h"
@@ -82,6 +83,17 @@ bool SameFile(HANDLE a, HANDLE b) {
          first.nFileIndexLow == second.nFileIndexLow;
 }
 
+// The file's index on its volume, 0 when it cannot be read; the open file
+// itself tells it (Wine answers GetFileInformationByHandle from the path the
+// file had when it was opened, which may name no file by now).
+ULONGLONG IndexOf(HANDLE file) {
+  FILE_ID_INFO info{};
+  if (!GetFileInformationByHandleEx(file, FileIdInfo, &info, sizeof info)) return 0;
+  ULONGLONG index = 0;
+  std::memcpy(&index, info.FileId.Identifier, sizeof index);
+  return index;
+}
+
 // Wine, and a network share's server, carry a rename out by the path the
 // folder had when it was opened, not through its handle: a folder moved or
 // replaced since would take the rename there. There the file opened through
@@ -104,9 +116,10 @@ bool RenamesByPath(const std::string& folder) {
 }
 
 bool IsAtItsPath(HANDLE file, const std::string& path) {
-  const UniqueHandle at_path(CreateFileW(
-      LongPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  const UniqueHandle at_path(
+      CreateFileW(LongPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   return at_path && SameFile(file, at_path.get());
 }
 
@@ -115,7 +128,7 @@ bool IsAtItsPath(HANDLE file, const std::string& path) {
 OpenedFile OpenForChange(const ListedFolder& folder, const std::string& name, bool by_path) {
   if (!IsPlainName(name)) return {UniqueHandle(), ERROR_INVALID_NAME};
   if (!folder.ok()) return {UniqueHandle(), DWORD(folder.error())};
-  OpenedFile opened = OpenInFolder(FolderHandle(folder), Wide(name), DELETE);
+  OpenedFile opened = OpenInFolder(FolderHandle(folder), Wide(name), DELETE | FILE_READ_ATTRIBUTES);
   if (by_path && opened.file && !IsAtItsPath(opened.file.get(), JoinPath(folder.path(), name)))
     return {UniqueHandle(), ERROR_PATH_NOT_FOUND};
   return opened;
@@ -161,10 +174,27 @@ class NoReplaceRenamer final : public engine::FolderRenamer {
     if (!from.file) return ResultFromError(from.error);
     // Not replacing: a name that exists is never taken, and the name is in
     // the held folder, so the file never leaves it.
-    return ResultFromError(calls_.rename_open_file(from.file.get(), FolderHandle(*folder_), to));
+    const ULONGLONG chosen = by_path_ ? IndexOf(from.file.get()) : 0;
+    const DWORD error = calls_.rename_open_file(from.file.get(), FolderHandle(*folder_), to);
+    if (error != ERROR_SUCCESS || !by_path_) return ResultFromError(error);
+    return CheckedByPath(chosen, old_name, new_name);
   }
 
  private:
+  // Renamed by path, the rename went to another file when the folder was
+  // replaced between the check of its path and the rename: the held folder's
+  // file still has its old name. The other file gets its name back (never
+  // replacing), and the file that was chosen is told as not renamed.
+  FileResult CheckedByPath(ULONGLONG chosen, const std::string& old_name,
+                           const std::string& new_name) {
+    const OpenedFile still =
+        OpenInFolder(FolderHandle(*folder_), Wide(old_name), DELETE | FILE_READ_ATTRIBUTES);
+    if (!still.file || chosen == 0 || IndexOf(still.file.get()) != chosen) return {};
+    MoveFileExW(LongPath(JoinPath(folder_->path(), new_name)).c_str(),
+                LongPath(JoinPath(folder_->path(), old_name)).c_str(), 0);
+    return ResultFromError(ERROR_PATH_NOT_FOUND);
+  }
+
   std::shared_ptr<const ListedFolder> folder_;
   RenameCalls calls_;
   bool by_path_;  // the system renames by the folder's path: see RenamesByPath

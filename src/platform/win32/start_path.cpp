@@ -25,10 +25,20 @@ StartPath EnterableFolder(const QString& folder) {
   return start;
 }
 
+// Explorer starts "kestrova.exe" "%V", and %V of a drive's root is C:\ (so
+// "C:\" on the command line), whose closing \" the command line's rules take
+// for a quote: the path arrives as C:". No Windows name holds a quote; it
+// stood for the backslash.
+std::string AsTyped(const std::string& path) {
+  if (path.empty() || path.back() != '"') return path;
+  return path.substr(0, path.size() - 1) + '\\';
+}
+
 }  // namespace
 
-StartPath ResolveStartPath(const std::string& path) {
+StartPath ResolveStartPath(const std::string& typed) {
   StartPath start;
+  const std::string path = AsTyped(typed);
   const QFileInfo info(NameToText(path));
   if (path.empty() || !info.exists()) {
     start.error = ENOENT;
@@ -45,8 +55,8 @@ StartPath ResolveStartPath(const std::string& path) {
 }
 
 std::string FolderAsTheJournalNamesIt(const std::string& path) {
-  return NormalisedFolder(
-      TextToName(QDir::toNativeSeparators(QFileInfo(NameToText(path)).absoluteFilePath())));
+  return NormalisedFolder(TextToName(
+      QDir::toNativeSeparators(QFileInfo(NameToText(AsTyped(path))).absoluteFilePath())));
 }
 
 }  // namespace kestrova::platform

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -379,6 +380,60 @@ TEST(Win32HeldFolderTest, AFolderReplacedDuringTheRunReceivesNoRename) {
       EXPECT_EQ(moved.contains(told ? new_name : names[i]), false) << names[i];
     }
     EXPECT_GE(names.size() - failed.size(), 10u);
+  }
+}
+
+// Past fault: under Wine the rename itself goes by the folder's path, so a
+// folder replaced between the check of a file's path and its rename took
+// that rename, which was told as done. Here the replacement comes inside the
+// system's call of one rename in the middle of the run.
+struct ReplacedInsideTheCall {
+  static inline const TempFolder* root = nullptr;
+  static inline int calls_before = 0;
+  static inline bool replaced = false;
+  static DWORD Rename(HANDLE file, HANDLE folder, std::wstring_view name) {
+    if (calls_before-- == 0) replaced = RunOnLinux(*root, "mv work moved && mv other work");
+    return win32::SystemRenameCalls().rename_open_file(file, folder, name);
+  }
+};
+
+TEST(Win32HeldFolderTest, AFolderReplacedInsideARenameKeepsItsNames) {
+  TempFolder root;
+  if (UnixPath(root.path()).empty()) GTEST_SKIP() << "needs Wine, to act from the Linux side";
+  const std::vector<std::string> names = NumberedNames("IMG_", 20);
+  root.AddFolder("work");
+  root.AddFolder("other");
+  for (const std::string& name : names) {
+    root.AddFile("work/" + name, "listed " + name);
+    root.AddFile("other/" + name, "other " + name);
+  }
+  const std::map<std::string, std::string> other_before = testing::Snapshot(root / "other");
+  const auto folder = ListedFolder::Open(root / "work");
+  ASSERT_TRUE(folder->ok());
+  ReplacedInsideTheCall::root = &root;
+  ReplacedInsideTheCall::calls_before = 5;
+  ReplacedInsideTheCall::replaced = false;
+  const auto renamer = win32::MakeNoReplaceRenamer(
+      folder, win32::RenameCalls{.rename_open_file = ReplacedInsideTheCall::Rename});
+  engine::ProgressRule progress;
+  const engine::RunOutcome outcome = engine::RunRename(
+      names, {.extension = "txt", .identifier = "aaa-", .width = "3", .start = "0"}, progress,
+      *renamer);
+  ASSERT_TRUE(ReplacedInsideTheCall::replaced);
+  ASSERT_EQ(outcome.status, engine::RunStatus::Done);
+
+  EXPECT_EQ(testing::Snapshot(root / "work"), other_before);
+  // The five renamed before are in the listed folder with their new names;
+  // every other file kept its name there and is told.
+  std::set<std::string> told;
+  for (const engine::FailedRename& failure : outcome.failures) told.insert(failure.old_name);
+  const std::map<std::string, std::string> moved = testing::Snapshot(root / "moved");
+  EXPECT_EQ(moved.size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string new_name =
+        "aaa-0" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".txt";
+    EXPECT_EQ(told.contains(names[i]), i >= 5) << names[i];
+    EXPECT_TRUE(moved.contains(i < 5 ? new_name : names[i])) << names[i];
   }
 }
 
