@@ -459,7 +459,7 @@ TEST_F(UndoTrust, ARunMostOfWhoseFilesAreGoneGivesTheRestBack) {
   EXPECT_NE(result.output.find("已改回 3 个文件，37 个文件未能改回原名"), std::string::npos)
       << result.output;
   Files expected;
-  for (int i = 0; i < 3; ++i) expected[names[i]] = names[i];
+  for (int i = 0; i < 3; ++i) expected[names[i]] = "file:" + names[i];
   EXPECT_EQ(Snapshot(folder_), expected);
 }
 
