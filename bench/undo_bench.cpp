@@ -26,6 +26,7 @@
 #include "engine/rename_run.h"
 #include "numbered_names.h"
 #include "platform/journal.h"
+#include "platform/journal_system.h"
 #include "platform/renamer.h"
 
 namespace {
@@ -49,28 +50,48 @@ int BareReverseLoop(const char* folder, std::size_t count) {
 struct Measured {
   double seconds = 0;
   long peak_kb = 0;
+  int status = 0;
 };
 
-// One whole process, from fork to its end; fails unless it exits 0.
-Measured Process(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
+// The launcher's process, a fresh small one: runs `argv` with its output to
+// /dev/null and prints its wall time, peak memory and exit status. The peak
+// memory of a process forked from this benchmark would count what this
+// benchmark holds (its names) until the exec, so the program measured is
+// forked from here instead.
+int Launch(char** argv) {
   const auto start = Clock::now();
   const pid_t child = fork();
   if (child == 0) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
-    execv(argv[0], argv.data());
+    dup2(null, STDERR_FILENO);
+    execv(argv[0], argv);
     _exit(127);
   }
   int status = 0;
   rusage usage{};
-  wait4(child, &status, 0, &usage);
+  if (child < 0 || wait4(child, &status, 0, &usage) != child) return 1;
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error(arguments[0] + " " + arguments[1] + " did not succeed");
-  return {seconds, usage.ru_maxrss};
+  std::printf("%.6f %ld %d\n", seconds, usage.ru_maxrss,
+              WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  return 0;
+}
+
+// One whole process, from its start to its end, through the launcher; fails
+// unless it exits with `expected`.
+Measured Process(const std::string& self, const std::vector<std::string>& arguments,
+                 int expected = 0) {
+  std::string command = "'" + self + "' --launch";
+  for (const std::string& argument : arguments) command += " '" + argument + "'";
+  FILE* out = popen(command.c_str(), "r");
+  Measured measured;
+  const bool read = out && std::fscanf(out, "%lf %ld %d", &measured.seconds, &measured.peak_kb,
+                                       &measured.status) == 3;
+  if (out) pclose(out);
+  if (!read || measured.status != expected)
+    throw std::runtime_error(arguments[0] + " " + arguments[1] + " exited " +
+                             std::to_string(measured.status) + ", not " + std::to_string(expected));
+  return measured;
 }
 
 // The run that the undo takes back: through the engine and the journal, as
@@ -133,9 +154,9 @@ void CompareKeptRuns(const std::string& self, const std::string& folder, const f
   long empty_kb = 0, kept_kb = 0;
   for (int r = 0; r < 7; ++r) {
     setenv("XDG_STATE_HOME", empty.c_str(), 1);
-    const Measured a = Process({self, "--find-cut-short"});
+    const Measured a = Process(self, {self, "--find-cut-short"});
     setenv("XDG_STATE_HOME", kept.c_str(), 1);
-    const Measured b = Process({self, "--find-cut-short"});
+    const Measured b = Process(self, {self, "--find-cut-short"});
     with_empty.push_back(a.seconds);
     with_kept.push_back(b.seconds);
     empty_kb = std::max(empty_kb, a.peak_kb);
@@ -155,9 +176,110 @@ void CompareKeptRuns(const std::string& self, const std::string& folder, const f
   fs::remove_all(kept);
 }
 
+// A plan as an attacker with the user's rights could write into the journal
+// folder: a sound header naming `folder`, `count` renames of files that are
+// not there, its end record and, when `finished`, a finished mark (so that
+// --undo renames back without reading the folder first).
+void WriteCraftedPlan(const std::string& folder, const fs::path& journal, std::size_t count,
+                      bool finished) {
+  const auto listed = kestrova::platform::ListedFolder::Open(folder);
+  const auto volume = kestrova::platform::journal::VolumeOf(*listed);
+  kestrova::engine::JournalRun header;
+  header.folder = folder;
+  header.folder_id = listed->id();
+  header.volume = volume.name;
+  header.numbers_kept = volume.numbers_kept;
+  header.time_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  header.pid = getpid();
+  FILE* out = std::fopen(journal.c_str(), "wb");
+  if (!out) throw std::runtime_error("cannot write " + journal.string());
+  std::string bytes;
+  kestrova::engine::EncodePlanStart(bytes, header, count);
+  const kestrova::engine::FileIdentity identity{
+      .kind = kestrova::engine::FileIdentity::Kind::Regular, .size = 1};
+  char old_name[32], new_name[32];
+  for (std::size_t i = 0; i < count; ++i) {
+    std::snprintf(old_name, sizeof old_name, "C-%09zu.txt", i);
+    std::snprintf(new_name, sizeof new_name, "D-%09zu.txt", i);
+    kestrova::engine::EncodeRename(bytes, old_name, new_name, identity);
+    if (bytes.size() >= (1 << 20)) {
+      std::fwrite(bytes.data(), 1, bytes.size(), out);
+      bytes.clear();
+    }
+  }
+  kestrova::engine::EncodePlanEnd(bytes, count);
+  if (finished) bytes += kestrova::engine::EncodeFinished(0, true);
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  if (std::fclose(out) != 0) throw std::runtime_error("cannot write " + journal.string());
+}
+
+// The baseline's process: the file read once, in pieces of 1 MiB.
+int ReadOnce(const char* path) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 1;
+  std::vector<char> piece(1 << 20);
+  while (read(fd, piece.data(), piece.size()) > 0) {
+  }
+  close(fd);
+  return 0;
+}
+
+// kestrova --undo of a crafted plan of `count` entries, finished and cut
+// short, against reading its journal once; its peak memory against the
+// index of its record offsets (8 bytes an entry) above what --undo takes with
+// a crafted plan of a thousand entries.
+void CompareCraftedPlans(const std::string& self, const std::string& program,
+                         const std::string& scratch, std::size_t count, int repeats) {
+  const std::string folder = (fs::path(scratch) / "crafted").string();
+  const fs::path state = fs::path(scratch) / "crafted-state";
+  fs::remove_all(folder);
+  fs::remove_all(state);
+  fs::create_directories(folder);
+  fs::create_directories(state / "kestrova");
+  fs::permissions(state / "kestrova", fs::perms::owner_all);
+  setenv("XDG_STATE_HOME", state.c_str(), 1);
+  const fs::path journal = state / "kestrova" / "run-00000000000000000001-1.journal";
+  constexpr std::size_t kSmall = 1000;
+  for (const bool finished : {true, false}) {
+    const char* kind = finished ? "finished" : "cut short";
+    WriteCraftedPlan(folder, journal, kSmall, finished);
+    long fixed_kb = 0;
+    for (int r = 0; r < 3; ++r)
+      fixed_kb = std::max(fixed_kb, Process(self, {program, "--undo", folder}, 2).peak_kb);
+    WriteCraftedPlan(folder, journal, count, finished);
+    std::vector<double> undo_s, read_s;
+    long peak_kb = 0;
+    for (int r = 0; r < repeats; ++r) {
+      const Measured undo = Process(self, {program, "--undo", folder}, 2);
+      undo_s.push_back(undo.seconds);
+      peak_kb = std::max(peak_kb, undo.peak_kb);
+      read_s.push_back(Process(self, {self, "--read-once", journal.string()}).seconds);
+    }
+    const double ratio = Median(undo_s) / Median(read_s);
+    const double per_entry =
+        static_cast<double>(peak_kb - fixed_kb) * 1024.0 / static_cast<double>(count);
+    std::printf(
+        "crafted plan of %zu entries, %s, %.0f MB: kestrova --undo %.3f s and %.1f MB at "
+        "its peak (%.1f MB with %zu entries), reading it once %.3f s (medians of %d)\n",
+        count, kind, static_cast<double>(fs::file_size(journal)) / 1e6, Median(undo_s),
+        static_cast<double>(peak_kb) / 1024.0, static_cast<double>(fixed_kb) / 1024.0, kSmall,
+        Median(read_s), repeats);
+    const std::string label = std::string("crafted plan, ") + kind + ", tmpfs " +
+                              std::to_string(count) + ": kestrova --undo";
+    Show(label + " vs reading it once", ratio, "x", "<= 4x", ratio <= 4.0);
+    Show(label + " memory a entry", per_entry, "B", "<= 8.5 B", per_entry <= 8.5);
+  }
+  fs::remove_all(folder);
+  fs::remove_all(state);
+}
+
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "--launch") == 0) return Launch(argv + 2);
   if (argc == 4 && std::strcmp(argv[1], "--bare-reverse-loop") == 0)
     return BareReverseLoop(argv[2], std::strtoul(argv[3], nullptr, 10));
+  if (argc == 3 && std::strcmp(argv[1], "--read-once") == 0) return ReadOnce(argv[2]);
   if (argc == 2 && std::strcmp(argv[1], "--find-cut-short") == 0) return FindCutShort();
   if (argc < 3) {
     std::fprintf(stderr, "usage: undo_bench KESTROVA FOLDER [SIZES...]\n");
@@ -181,17 +303,21 @@ int main(int argc, char** argv) {
     for (const std::string& name : a)
       close(open((folder + "/" + name).c_str(), O_CREAT | O_WRONLY, 0600));
 
-    const int repeats = repeats_text ? std::atoi(repeats_text) : (count >= 1000000 ? 3 : 5);
-    std::vector<double> undo_s, loop_s;
+    // A bare loop over the same million names takes 4.4 s or 5.1 s from one
+    // round to the next on a shared machine: enough rounds that a cost of a
+    // few percent stands out of that.
+    const int repeats = repeats_text ? std::atoi(repeats_text) : 7;
+    std::vector<double> undo_s, loop_s, ratios;
     long peak_kb = 0;
     for (int r = 0; r < repeats; ++r) {
       RunForward(folder, a);
-      const Measured undo = Process({program, "--undo", folder});
+      const Measured undo = Process(self, {program, "--undo", folder});
       undo_s.push_back(undo.seconds);
       peak_kb = std::max(peak_kb, undo.peak_kb);
       PlainForward(folder, a, b);
       loop_s.push_back(
-          Process({self, "--bare-reverse-loop", folder, std::to_string(count)}).seconds);
+          Process(self, {self, "--bare-reverse-loop", folder, std::to_string(count)}).seconds);
+      ratios.push_back(undo_s.back() / loop_s.back());
     }
     if (count == sizes.back()) {
       // A finished run's journal of this size, kept as start-up finds it.
@@ -206,8 +332,12 @@ int main(int argc, char** argv) {
     }
     const double ratio = Median(undo_s) / Median(loop_s);
     const std::string size = std::to_string(count);
-    std::printf("undo %s files: kestrova --undo %.3f s, bare reverse loop %.3f s (medians of %d)\n",
-                size.c_str(), Median(undo_s), Median(loop_s), repeats);
+    std::printf(
+        "undo %s files: kestrova --undo %.3f s, bare reverse loop %.3f s (medians of %d);"
+        " rounds' ratios",
+        size.c_str(), Median(undo_s), Median(loop_s), repeats);
+    for (const double round : ratios) std::printf(" %.3f", round);
+    std::printf("\n");
     Show("kestrova --undo vs a bare reverse loop, tmpfs " + size, ratio, "x", "<= 1.15x",
          ratio <= 1.15);
     if (count >= 1000000)
@@ -216,5 +346,11 @@ int main(int argc, char** argv) {
     fs::remove_all(folder);
     fs::remove_all(folder + "-state");
   }
+
+  const char* crafted_text = std::getenv("KESTROVA_BENCH_CRAFTED");
+  const std::size_t crafted = crafted_text ? std::strtoul(crafted_text, nullptr, 10) : 10000000;
+  if (crafted > 0)
+    CompareCraftedPlans(self, program, argv[2], crafted,
+                        repeats_text ? std::max(1, std::atoi(repeats_text)) : 5);
   return 0;
 }

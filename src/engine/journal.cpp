@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <queue>
+#include <unordered_set>
 
 namespace kestrova::engine {
 namespace {
@@ -99,7 +101,9 @@ class RecordCursor {
   // The next record, or a problem: damaged, or the bytes ended where a
   // record would start (`ended`), as a plan written in whole records and
   // cut between two writes ends.
-  std::optional<Record> Next(std::string& problem, bool& ended) {
+  // Unless `checked` is false (a record checked before, read again for
+  // where it starts; its use checks it again), its checksum must be whole.
+  std::optional<Record> Next(std::string& problem, bool& ended, bool checked = true) {
     ended = false;
     if (!Fill(5)) {
       if (!read_problem_.empty()) {
@@ -122,7 +126,7 @@ class RecordCursor {
     const std::string_view framed = Ahead().substr(0, 5 + std::size_t{length});
     const auto crc =
         static_cast<std::uint32_t>(GetLittleEndian(Ahead(), 5 + std::size_t{length}, 4));
-    if (Crc32(framed) != crc) return Fail(problem, "校验和不符 (checksum mismatch)");
+    if (checked && Crc32(framed) != crc) return Fail(problem, "校验和不符 (checksum mismatch)");
     at_ += kFrame + length;
     used_ += kFrame + length;
     return Record{framed[0], framed.substr(5)};
@@ -206,7 +210,9 @@ bool ReadRename(std::string_view payload, std::uint32_t version, PlannedRename& 
 
 bool IsPlainName(std::string_view name, std::string_view refused) {
   if (name.empty() || name.size() > kMaxNameBytes || name == "." || name == "..") return false;
-  if (name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) return false;
+  // Each a single scan: find_first_of would search the set once a byte.
+  if (name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos)
+    return false;
   return refused.empty() || name.find_first_of(refused) == std::string_view::npos;
 }
 
@@ -218,30 +224,30 @@ std::string CheckNames(const PlannedRename& rename, std::string_view refused) {
   return {};
 }
 
-// Whether two renames give one new name. The plan is not held: a table of
-// the renames' indices by a hash of each new name, and the two records read
-// again only when two hashes are equal, so that a plan of a million names
-// costs a few milliseconds and a few megabytes.
-bool NewNamesRepeat(const std::vector<std::uint64_t>& hashes, JournalRenames& renames) {
-  std::size_t slots = 16;
-  while (slots < 2 * hashes.size()) slots *= 2;
-  std::vector<std::uint32_t> table(slots, 0);  // index + 1, or 0 when free
-  for (std::size_t i = 0; i < hashes.size(); ++i) {
-    for (std::size_t slot = hashes[i] & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
-      if (table[slot] == 0) {
-        table[slot] = static_cast<std::uint32_t>(i + 1);
-        break;
-      }
-      const std::size_t other = table[slot] - 1;
-      if (hashes[other] != hashes[i]) continue;
-      const PlannedRename* first = renames.At(other);
-      if (!first) return true;
-      const std::string name = first->new_name;
-      const PlannedRename* second = renames.At(i);
-      if (!second || second->new_name == name) return true;
-    }
+// The new names' hashes, in pieces large enough that each is a mapping of
+// its own, given back to the system when it goes.
+using HashPieces = std::vector<std::vector<std::uint64_t>>;
+constexpr std::size_t kHashPiece = std::size_t{1} << 22;
+
+// The hashes seen more than once, sorted: each piece sorted, then all walked
+// together in order.
+std::vector<std::uint64_t> RepeatedHashes(HashPieces& pieces) {
+  for (std::vector<std::uint64_t>& piece : pieces) std::sort(piece.begin(), piece.end());
+  using Head = std::pair<std::uint64_t, std::size_t>;  // a value, and the piece it heads
+  std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
+  std::vector<std::size_t> next(pieces.size(), 1);
+  for (std::size_t i = 0; i < pieces.size(); ++i)
+    if (!pieces[i].empty()) heads.push({pieces[i][0], i});
+  std::vector<std::uint64_t> repeated;
+  std::optional<std::uint64_t> last;
+  while (!heads.empty()) {
+    const auto [value, piece] = heads.top();
+    heads.pop();
+    if (last == value && (repeated.empty() || repeated.back() != value)) repeated.push_back(value);
+    last = value;
+    if (next[piece] < pieces[piece].size()) heads.push({pieces[piece][next[piece]++], piece});
   }
-  return false;
+  return repeated;
 }
 
 JournalReading Damaged(JournalReading reading, std::string problem) {
@@ -398,34 +404,58 @@ JournalReading ReadJournal(JournalSource& source, bool header_only,
   if (header_only) return reading;
 
   JournalRun& run = reading.run;
-  // Room as the records come, never as the header or the file's size says.
-  std::vector<std::uint64_t> hashes;
+  // The plan is read twice, holding one thing an entry each time: first it
+  // is checked whole and each new name's hash kept, to find a new name that
+  // repeats; then, the hashes gone, where each rename starts. Room is made
+  // as the records come, never as the header or the file's size says.
+  const std::uint64_t plan_at = records.at();
   const std::hash<std::string_view> hash;
   PlannedRename rename;
-  for (;;) {
-    const std::uint64_t at = records.at();
-    const auto record = records.Next(problem, ended);
-    if (!record) {
-      reading.torn_plan = ended;
-      return Damaged(std::move(reading), problem);
+  std::size_t count = 0;
+  std::vector<std::uint64_t> repeated;
+  {
+    HashPieces hashes;
+    for (;;) {
+      const auto record = records.Next(problem, ended);
+      if (!record) {
+        reading.torn_plan = ended;
+        return Damaged(std::move(reading), problem);
+      }
+      if (record->type == kPlanEnd) {
+        if (record->payload.size() != 8 || GetLittleEndian(record->payload, 0, 8) != run.planned ||
+            count != run.planned)
+          return Damaged(std::move(reading), "更名数目不符 (count mismatch)");
+        break;
+      }
+      if (record->type != kRename || count == run.planned ||
+          !ReadRename(record->payload, version, rename))
+        return Damaged(std::move(reading), "更名记录有误 (bad rename record)");
+      if (std::string bad = CheckNames(rename, refused_in_names); !bad.empty())
+        return Damaged(std::move(reading), std::move(bad));
+      if (hashes.empty() || hashes.back().size() == kHashPiece) {
+        hashes.emplace_back();
+        hashes.back().reserve(kHashPiece);
+      }
+      hashes.back().push_back(hash(rename.new_name));
+      ++count;
     }
-    if (record->type == kPlanEnd) {
-      if (record->payload.size() != 8 || GetLittleEndian(record->payload, 0, 8) != run.planned ||
-          run.rename_at.size() != run.planned)
-        return Damaged(std::move(reading), "更名数目不符 (count mismatch)");
-      break;
-    }
-    if (record->type != kRename || run.rename_at.size() == run.planned ||
-        !ReadRename(record->payload, version, rename))
-      return Damaged(std::move(reading), "更名记录有误 (bad rename record)");
-    if (std::string bad = CheckNames(rename, refused_in_names); !bad.empty())
-      return Damaged(std::move(reading), std::move(bad));
-    run.rename_at.push_back(at);
-    hashes.push_back(hash(rename.new_name));
+    repeated = RepeatedHashes(hashes);
   }
-  JournalRenames renames(source, version, run.rename_at);
-  if (NewNamesRepeat(hashes, renames))
-    return Damaged(std::move(reading), "新文件名重复 (repeated new name)");
+  // Two names of one hash are told apart by the names themselves.
+  std::unordered_set<std::string> seen;
+  run.rename_at.reserve(count);
+  RecordCursor again(source, plan_at);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t at = again.at();
+    const auto record = again.Next(problem, ended, false);
+    if (!record || record->type != kRename || !ReadRename(record->payload, version, rename))
+      return Damaged(std::move(reading), "在读取时被改动 (changed while read)");
+    run.rename_at.push_back(at);
+    if (!repeated.empty() &&
+        std::binary_search(repeated.begin(), repeated.end(), hash(rename.new_name)) &&
+        !seen.insert(rename.new_name).second)
+      return Damaged(std::move(reading), "新文件名重复 (repeated new name)");
+  }
   if (std::string bad_mark = ReadMarks(records, run); !bad_mark.empty())
     return Damaged(std::move(reading), std::move(bad_mark));
   return reading;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <unordered_set>
 
 #include "engine/visible_text.h"
 #include "platform/errno_reason.h"
@@ -220,18 +221,33 @@ std::string CheckRunFolder(const engine::JournalRun& run, const std::string& pat
   return {};
 }
 
-// Whether any file the plan renames back is the run's, looked at last first
-// as the undo goes: the first that is ends the look.
-bool AnyIsTheRuns(const engine::JournalRun& run, const engine::UndoPlan& plan,
-                  engine::PlannedRenames& renames, const ListedFolder& folder) {
-  if (!run.identifies_files() || plan.steps.empty()) return true;
-  for (const engine::UndoStep& step : plan.steps) {
-    const engine::PlannedRename* pair = renames.At(step.index);
-    if (pair &&
-        engine::IsTheRunsFile(run, pair->identity, journal::IdentifyEntry(folder, pair->new_name)))
+// Whether any file a finished run renamed (and did not fail to) is the
+// run's, looked at last first as the undo goes: the first that is ends the
+// look. A run's own folder answers at the first; past a few, the folder's
+// names are read once and a name that is not there needs no look of its own,
+// so that a plan of names that are not there costs no call for each.
+bool AnyIsTheRuns(const engine::JournalRun& run, engine::PlannedRenames& renames,
+                  const std::shared_ptr<const ListedFolder>& folder, Pacer& pacer) {
+  if (!run.identifies_files()) return true;
+  constexpr std::size_t kLooksBeforeListing = 16;
+  const std::unordered_set<std::uint64_t> failed(run.failed.begin(), run.failed.end());
+  std::unique_ptr<engine::FolderView> names;
+  std::size_t looked = 0;
+  bool any = false;
+  for (std::size_t i = renames.size(); i-- > 0;) {
+    pacer.Step();
+    if (failed.contains(i)) continue;
+    any = true;
+    const engine::PlannedRename* pair = renames.At(i);
+    if (!pair) continue;
+    if (++looked > kLooksBeforeListing) {
+      if (!names) names = journal::CurrentUndoCalls().read_names(folder, pacer);
+      if (!names->Has(pair->new_name)) continue;
+    }
+    if (engine::IsTheRunsFile(run, pair->identity, journal::IdentifyEntry(*folder, pair->new_name)))
       return true;
   }
-  return false;
+  return !any;
 }
 
 struct Offered {
@@ -278,12 +294,13 @@ Offered Offer(const OpenedFolder& store, const std::string& name, const std::str
     return offered;
   }
   if (planning == Planning::RenameBackFirst && offer.run.finished) {
-    offer.plan = engine::PlanRenamesBack(offer.run);
-    if (!AnyIsTheRuns(offer.run, offer.plan, *offer.renames, *now.folder)) {
+    Pacer pacer(keep_alive);
+    if (!AnyIsTheRuns(offer.run, *offer.renames, now.folder, pacer)) {
       offer.state = UndoOffer::State::Problem;
       offer.problem = NotTheRunsFolder(folder_path);
       return offered;
     }
+    offer.plan = engine::PlanRenamesBack(offer.run);
   } else {
     Pacer pacer(keep_alive);
     const std::unique_ptr<engine::FolderView> names =

@@ -442,6 +442,27 @@ TEST_F(UndoTrust, OnlyTheRunsOwnFilesGetTheirNamesBack) {
   EXPECT_TRUE(fs::is_symlink(folder_ / "A-0000002.txt"));
 }
 
+// A finished run most of whose files have gone since (more of them than
+// --undo looks at one by one before it reads the folder's names) still
+// gives the rest back, and tells each gone one.
+TEST_F(UndoTrust, ARunMostOfWhoseFilesAreGoneGivesTheRestBack) {
+  AddFiles(40);
+  const std::vector<std::string> names = Names();
+  RunOnFolder();
+  for (int i = 3; i < 40; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "A-%07d.txt", i);
+    ASSERT_TRUE(fs::remove(folder_ / name)) << name;
+  }
+  const CommandResult result = Kestrova("--undo '" + folder_.string() + "'");
+  EXPECT_EQ(result.status, 1) << result.output;
+  EXPECT_NE(result.output.find("已改回 3 个文件，37 个文件未能改回原名"), std::string::npos)
+      << result.output;
+  Files expected;
+  for (int i = 0; i < 3; ++i) expected[names[i]] = "file:" + names[i];
+  EXPECT_EQ(Snapshot(folder_), expected);
+}
+
 // A folder that holds the run's new names but none of its files (another
 // card at the same path) is refused whole, through both ways in.
 TEST_F(UndoTrust, AFolderWithNoneOfTheRunsFilesIsRefusedWhole) {
