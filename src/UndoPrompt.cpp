@@ -78,8 +78,8 @@ void Undo(const UndoOffer& offer, QWidget* window = nullptr) {
     StartNotice notice(QStringLiteral("正在撤销上次被中断的更名……"));
     result = platform::CarryOutUndo(offer, notice.keepAlive());
   }
-  if (!result.failures.empty())
-    ShowErrorDialog(NameToText(engine::UndoFailureReport(result.failures)));
+  if (result.failed > 0)
+    ShowErrorDialog(NameToText(engine::UndoFailureReport(result.failed, result.failures)));
   if (!result.problem.empty()) ShowErrorDialog(NameToText(result.problem));
 }
 

@@ -80,20 +80,21 @@ int UndoFromCommandLine(const std::string& folder) {
     PrintLines(stderr, "kestrova: ", offer.problem);
     return 2;
   }
-  const platform::UndoResult result = platform::CarryOutUndo(offer);
-  for (const engine::FailedRename& failure : result.failures) {
-    const std::string english = EnglishReason(failure.result);
-    std::printf("%s → %s：%s%s\n", ForTerminal(failure.old_name).c_str(),
-                ForTerminal(failure.new_name).c_str(),
-                ForTerminal(engine::ReasonText(failure.result)).c_str(),
-                english.empty() ? "" : (" (" + english + ")").c_str());
-  }
-  std::printf("%s (%s)\n", engine::UndoSummary(result.renamed_back, result.failures.size()).c_str(),
-              EnglishUndoSummary(result.renamed_back, result.failures.size()).c_str());
+  // Each pair that does not go back is listed as it is found, never held.
+  const platform::UndoResult result =
+      platform::CarryOutUndo(offer, {}, [](const engine::FailedRename& failure) {
+        const std::string english = EnglishReason(failure.result);
+        std::printf("%s → %s：%s%s\n", ForTerminal(failure.old_name).c_str(),
+                    ForTerminal(failure.new_name).c_str(),
+                    ForTerminal(engine::ReasonText(failure.result)).c_str(),
+                    english.empty() ? "" : (" (" + english + ")").c_str());
+      });
+  std::printf("%s (%s)\n", engine::UndoSummary(result.renamed_back, result.failed).c_str(),
+              EnglishUndoSummary(result.renamed_back, result.failed).c_str());
   if (!result.problem.empty()) PrintLines(stderr, "kestrova: ", result.problem);
   // A problem (the folder gone before the undo began, a mark not written)
   // is never reported as success.
-  return result.failures.empty() && result.problem.empty() ? 0 : 1;
+  return result.failed == 0 && result.problem.empty() ? 0 : 1;
 }
 
 }  // namespace kestrova

@@ -165,9 +165,13 @@ RunOutcome RunRename(SelectedNames selected, const RunRequest& request, Progress
 }
 
 std::string FailureReport(std::span<const FailedRename> failures) {
-  std::string report = "有 " + std::to_string(failures.size()) + " 个文件未能更名 !";
-  for (const FailedRename& failure :
-       failures.first(std::min(failures.size(), kMaxReportedFailures))) {
+  return FailureReport(failures.size(),
+                       failures.first(std::min(failures.size(), kMaxReportedFailures)));
+}
+
+std::string FailureReport(std::size_t count, std::span<const FailedRename> first) {
+  std::string report = "有 " + std::to_string(count) + " 个文件未能更名 !";
+  for (const FailedRename& failure : first.first(std::min(first.size(), kMaxReportedFailures))) {
     // A name's own line break or escape sequence would make a line of its own.
     report.append("\n")
         .append(VisibleText(failure.old_name))
@@ -176,7 +180,7 @@ std::string FailureReport(std::span<const FailedRename> failures) {
         .append("：")
         .append(ReasonText(failure.result));
   }
-  if (failures.size() > kMaxReportedFailures) report.append("\n……");
+  if (count > kMaxReportedFailures) report.append("\n……");
   return report;
 }
 

@@ -158,5 +158,8 @@ RunOutcome RunRename(SelectedNames selected, const RunRequest& request, Progress
 // "有 N 个文件未能更名 !" and a line "old → new：reason" for each of the first
 // kMaxReportedFailures, then "……" when there are more.
 std::string FailureReport(std::span<const FailedRename> failures);
+// The same report of `count` failures, of which `first` holds the first
+// kMaxReportedFailures (or all, when there are fewer).
+std::string FailureReport(std::size_t count, std::span<const FailedRename> first);
 
 }  // namespace kestrova::engine

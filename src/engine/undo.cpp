@@ -1,6 +1,8 @@
 #include "engine/undo.h"
 
 #include <algorithm>
+#include <iterator>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -9,8 +11,18 @@
 namespace kestrova::engine {
 namespace {
 
-FailedRename Skipped(const PlannedRename& rename, FileError error) {
-  return {rename.new_name, rename.old_name, FileResult{error, {}}};
+// A skipped pair's reason as its code in the table; 0 is a pair not skipped.
+constexpr FileError kSkipReasons[] = {FileError::None, FileError::NotFound, FileError::TargetExists,
+                                      FileError::NotTheRunsFile};
+constexpr std::size_t kCodeBits = 2;
+constexpr std::size_t kCodesAByte = 8 / kCodeBits;
+
+// 0 for a reason the table does not hold.
+std::size_t CodeOf(FileError error) {
+  const auto* found = std::find(std::begin(kSkipReasons) + 1, std::end(kSkipReasons), error);
+  return found == std::end(kSkipReasons)
+             ? 0
+             : static_cast<std::size_t>(found - std::begin(kSkipReasons));
 }
 
 // Where the folder leaves one rename of a run, read from its exact names.
@@ -74,11 +86,43 @@ std::string ListedNames::CaseAliasOf(const std::string& name) {
   return {};
 }
 
+void SkippedPairs::Add(SkippedPair pair) {
+  const std::size_t code = CodeOf(pair.error);
+  // A reason the table cannot hold would be lost from the report.
+  if (code == 0) throw std::invalid_argument("a pair skipped for a reason a plan never finds");
+  const std::size_t byte = pair.index / kCodesAByte;
+  const std::size_t shift = pair.index % kCodesAByte * kCodeBits;
+  if (byte >= codes_.size()) codes_.resize(byte + 1);
+  const std::size_t was = (codes_[byte] >> shift) & 3u;
+  if (was != 0) {
+    --counts_[was];
+    --size_;
+  }
+  codes_[byte] = static_cast<std::uint8_t>((codes_[byte] & ~(3u << shift)) | code << shift);
+  ++counts_[code];
+  ++size_;
+}
+
+bool SkippedPairs::AllAre(FileError error) const {
+  const std::size_t code = CodeOf(error);
+  return code == 0 ? empty() : counts_[code] == size_;
+}
+
+void SkippedPairs::ForEach(const std::function<bool(SkippedPair)>& each) const {
+  std::size_t left = size_;
+  for (std::size_t byte = codes_.size(); left > 0 && byte-- > 0;) {
+    if (codes_[byte] == 0) continue;
+    for (std::size_t k = kCodesAByte; k-- > 0;) {
+      const std::size_t code = (codes_[byte] >> (k * kCodeBits)) & 3u;
+      if (code == 0) continue;
+      --left;
+      if (!each({byte * kCodesAByte + k, kSkipReasons[code]})) return;
+    }
+  }
+}
+
 bool UndoPlan::NoneIsTheRuns() const {
-  return steps.empty() && !skipped.empty() &&
-         std::all_of(skipped.begin(), skipped.end(), [](const FailedRename& failure) {
-           return failure.result.error == FileError::NotTheRunsFile;
-         });
+  return steps.empty() && !skipped.empty() && skipped.AllAre(FileError::NotTheRunsFile);
 }
 
 bool IsTheRunsFile(const JournalRun& run, const FileIdentity& recorded, const FileIdentity& now) {
@@ -110,7 +154,7 @@ UndoPlan PlanUndo(const JournalRun& run, PlannedRenames& renames, FolderView& fo
     const PlannedRename* read = renames.At(i);
     if (!read) {
       plan = {};
-      plan.problem = "撤销记录在读取之后被改动 (changed since it was read)";
+      plan.problem = kJournalChanged;
       return plan;
     }
     const PlannedRename& rename = *read;
@@ -126,13 +170,13 @@ UndoPlan PlanUndo(const JournalRun& run, PlannedRenames& renames, FolderView& fo
         folder.Move(rename.new_name, nullptr);
         break;
       case PairState::NotTheRuns:
-        plan.skipped.push_back(Skipped(rename, FileError::NotTheRunsFile));
+        plan.skipped.Add({i, FileError::NotTheRunsFile});
         break;
       case PairState::BothTaken:
-        plan.skipped.push_back(Skipped(rename, FileError::TargetExists));
+        plan.skipped.Add({i, FileError::TargetExists});
         break;
       case PairState::Neither:
-        plan.skipped.push_back(Skipped(rename, FileError::NotFound));
+        plan.skipped.Add({i, FileError::NotFound});
         break;
       case PairState::OldNameOnly:
         break;
@@ -185,11 +229,35 @@ std::string UndoQuestion(std::size_t renames_back) {
 }
 
 std::string UndoFailureReport(std::span<const FailedRename> failures) {
-  std::string report = FailureReport(failures);
+  return UndoFailureReport(failures.size(),
+                           failures.first(std::min(failures.size(), kMaxReportedFailures)));
+}
+
+std::string UndoFailureReport(std::size_t count, std::span<const FailedRename> first) {
+  std::string report = FailureReport(count, first);
   // The same lines as a run's report; only the heading says what failed.
   const std::string_view run_heading = " 个文件未能更名 !";
   report.replace(report.find(run_heading), run_heading.size(), " 个文件未能改回原名 !");
   return report;
+}
+
+std::optional<FailedRename> SkippedRename(SkippedPair pair, PlannedRenames& renames) {
+  const PlannedRename* read = renames.At(pair.index);
+  if (!read) return std::nullopt;
+  return FailedRename{read->new_name, read->old_name, FileResult{pair.error, {}}};
+}
+
+std::optional<std::string> UndoFailureReport(const SkippedPairs& skipped, PlannedRenames& renames) {
+  std::vector<FailedRename> first;
+  bool read = true;
+  skipped.ForEach([&](SkippedPair pair) {
+    std::optional<FailedRename> failure = SkippedRename(pair, renames);
+    read = failure.has_value();
+    if (read) first.push_back(std::move(*failure));
+    return read && first.size() < kMaxReportedFailures;
+  });
+  if (!read) return std::nullopt;
+  return UndoFailureReport(skipped.size(), first);
 }
 
 std::string UndoSummary(std::size_t renamed_back, std::size_t failed) {

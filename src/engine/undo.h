@@ -65,10 +65,36 @@ struct UndoStep {
   std::size_t index = 0;  // into the run's renames
 };
 
+// A pair that cannot go back: its index into the run's renames, and why.
+struct SkippedPair {
+  std::size_t index = 0;
+  FileError error = FileError::NotFound;  // NotFound, TargetExists or NotTheRunsFile
+};
+
+// The pairs a plan cannot give back. Anyone who can write into the journal
+// folder can write a plan of millions of renames whose files are not there,
+// so each pair costs two bits of a table over the run's renames, not its
+// names: those are read back from the journal for the lines a report shows.
+class SkippedPairs {
+ public:
+  void Add(SkippedPair pair);
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // Whether every pair was skipped for this reason.
+  bool AllAre(FileError error) const;
+  // Calls `each` with the pairs, last rename first, as long as it returns true.
+  void ForEach(const std::function<bool(SkippedPair)>& each) const;
+
+ private:
+  std::vector<std::uint8_t> codes_;  // four renames a byte
+  std::size_t size_ = 0;
+  std::size_t counts_[4] = {};  // by code
+};
+
 struct UndoPlan {
   std::vector<UndoStep> steps;  // in the order to carry out: last rename first
   // Pairs that cannot go back, as renames from the new name to the old one.
-  std::vector<FailedRename> skipped;
+  SkippedPairs skipped;
   std::size_t renames_back = 0;  // the RenameBack steps
   std::string problem;           // the journal could not be read again
 
@@ -127,6 +153,17 @@ std::string UndoQuestion(std::size_t renames_back);
 // "有 N 个文件未能改回原名 !" and one line per pair, "new → old：reason",
 // as the failure report of a run.
 std::string UndoFailureReport(std::span<const FailedRename> failures);
+// The same report of `count` pairs, of which `first` holds the first
+// kMaxReportedFailures (or all, when there are fewer).
+std::string UndoFailureReport(std::size_t count, std::span<const FailedRename> first);
+// A skipped pair as a rename from its new name back to its old one, its
+// names read from `renames`; none when they cannot be read.
+std::optional<FailedRename> SkippedRename(SkippedPair pair, PlannedRenames& renames);
+// The report of a plan's skipped pairs; none when the names of a line it
+// shows cannot be read.
+std::optional<std::string> UndoFailureReport(const SkippedPairs& skipped, PlannedRenames& renames);
+inline constexpr std::string_view kJournalChanged =
+    "撤销记录在读取之后被改动 (changed since it was read)";
 // "已改回 N 个文件", and the failures when there were any.
 std::string UndoSummary(std::size_t renamed_back, std::size_t failed);
 

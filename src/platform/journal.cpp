@@ -318,7 +318,10 @@ Offered Offer(const OpenedFolder& store, const std::string& name, const std::str
     offer.lock = std::move(lock);
   } else if (!offer.plan.skipped.empty()) {
     offer.state = UndoOffer::State::Problem;
-    offer.problem = engine::UndoFailureReport(offer.plan.skipped);
+    const std::optional<std::string> report =
+        engine::UndoFailureReport(offer.plan.skipped, *offer.renames);
+    offer.problem =
+        report ? *report : JournalProblem(store, name, std::string(engine::kJournalChanged));
   }
   return offered;
 }
@@ -539,7 +542,8 @@ UndoOffer FindCutShortRun(const KeepAlive& keep_alive) {
   return {};
 }
 
-UndoResult CarryOutUndo(const UndoOffer& offer, const KeepAlive& keep_alive) {
+UndoResult CarryOutUndo(const UndoOffer& offer, const KeepAlive& keep_alive,
+                        const EachFailure& each_failure) {
   UndoResult result;
   const OpenedFolder store = OpenForUndo(result.problem);
   if (!store.folder) {
@@ -551,8 +555,32 @@ UndoResult CarryOutUndo(const UndoOffer& offer, const KeepAlive& keep_alive) {
   if (!result.problem.empty() || !offer.renames) return result;
   const journal::UndoCalls& calls = journal::CurrentUndoCalls();
   const std::unique_ptr<engine::FolderRenamer> renamer = calls.renamer(now.folder);
-  result.failures = offer.plan.skipped;
   Pacer pacer(keep_alive);
+  bool none_is_the_runs = true;  // of the pairs that failed
+  bool all_gone = true;
+  const auto failed = [&](engine::FailedRename failure) {
+    ++result.failed;
+    none_is_the_runs =
+        none_is_the_runs && failure.result.error == engine::FileError::NotTheRunsFile;
+    all_gone = all_gone && failure.result.error == engine::FileError::NotFound;
+    if (each_failure) each_failure(failure);
+    if (result.failures.size() < engine::kMaxReportedFailures)
+      result.failures.push_back(std::move(failure));
+  };
+  const std::string changed =
+      JournalProblem(store, offer.journal_file, std::string(engine::kJournalChanged));
+  // The pairs the plan skipped come first, their names read back one by one.
+  offer.plan.skipped.ForEach([&](engine::SkippedPair skipped) {
+    pacer.Step();
+    std::optional<engine::FailedRename> failure = engine::SkippedRename(skipped, *offer.renames);
+    if (!failure) {
+      result.problem = changed;
+      return false;
+    }
+    failed(std::move(*failure));
+    return true;
+  });
+  if (!result.problem.empty()) return result;
   // Read only when a rename back fails, and from then on kept as the renames leave it.
   std::unique_ptr<engine::FolderView> names;
   const auto read_names = [&] {
@@ -562,8 +590,7 @@ UndoResult CarryOutUndo(const UndoOffer& offer, const KeepAlive& keep_alive) {
     pacer.Step();
     const engine::PlannedRename* read = offer.renames->At(step.index);
     if (!read) {
-      result.problem = JournalProblem(store, offer.journal_file,
-                                      "撤销记录在读取之后被改动 (changed since it was read)");
+      result.problem = changed;
       return result;
     }
     const engine::PlannedRename& pair = *read;
@@ -589,20 +616,17 @@ UndoResult CarryOutUndo(const UndoOffer& offer, const KeepAlive& keep_alive) {
       case engine::FailedStep::DropNewName:
         // Only the new name goes: the file keeps its old one.
         if (engine::FileResult removed = calls.remove(*now.folder, pair.new_name); !removed.ok()) {
-          result.failures.push_back({pair.new_name, pair.old_name, std::move(removed)});
+          failed({pair.new_name, pair.old_name, std::move(removed)});
         } else {
           names->Move(pair.new_name, nullptr);
         }
         break;
       case engine::FailedStep::Report:
-        result.failures.push_back({pair.new_name, pair.old_name, judged.reason});
+        failed({pair.new_name, pair.old_name, judged.reason});
         break;
     }
   }
-  if (result.renamed_back == 0 && !result.failures.empty() &&
-      std::all_of(result.failures.begin(), result.failures.end(), [](const auto& failure) {
-        return failure.result.error == engine::FileError::NotTheRunsFile;
-      })) {
+  if (result.renamed_back == 0 && result.failed > 0 && none_is_the_runs) {
     result.problem = NotTheRunsFolder(offer.folder);
     return result;
   }
@@ -610,11 +634,7 @@ UndoResult CarryOutUndo(const UndoOffer& offer, const KeepAlive& keep_alive) {
   // back: a rename that failed or a name taken again keeps the run on offer,
   // so the names it still holds are not lost to undo. (A file gone since is
   // gone for every try.)
-  const bool all_back = std::all_of(result.failures.begin(), result.failures.end(),
-                                    [](const engine::FailedRename& failure) {
-                                      return failure.result.error == engine::FileError::NotFound;
-                                    });
-  if (!all_back) return result;
+  if (!all_gone) return result;
   const std::string marked =
       Append(*store.folder, offer.journal_file, engine::EncodeUndone(result.renamed_back));
   if (!marked.empty()) result.problem = "已撤销，但无法在撤销记录中记下：" + marked;

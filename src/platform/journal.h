@@ -70,13 +70,20 @@ UndoOffer FindCutShortRun(const KeepAlive& keep_alive = {});
 
 struct UndoResult {
   std::size_t renamed_back = 0;
-  std::vector<engine::FailedRename> failures;  // skipped or failed, new → old
-  std::string problem;                         // the undo could not start, or could not be marked
+  std::size_t failed = 0;  // the pairs skipped or failed
+  // The first kMaxReportedFailures of them, new → old, as a report shows them.
+  std::vector<engine::FailedRename> failures;
+  std::string problem;  // the undo could not start, or could not be marked
 };
 
+// Told of each pair that does not go back, in the order of the report.
+using EachFailure = std::function<void(const engine::FailedRename&)>;
+
 // Carries out the offer's plan, each rename back without replacing, and
-// marks the run undone.
-UndoResult CarryOutUndo(const UndoOffer& offer, const KeepAlive& keep_alive = {});
+// marks the run undone. Each pair skipped or failed is handed to
+// `each_failure` when given, as it is found.
+UndoResult CarryOutUndo(const UndoOffer& offer, const KeepAlive& keep_alive = {},
+                        const EachFailure& each_failure = {});
 
 // Marks a run that was cut short as finished, keeping its new names, so
 // that it is not asked about again at start. A problem, or empty.

@@ -450,14 +450,21 @@ TEST(UndoPlan, ReadsWhatWasDoneFromTheFolder) {
     const UndoPlan plan = PlanUndo(c.run.run, renames, folder);
     EXPECT_EQ(Steps(plan), c.steps) << c.what;
     std::vector<std::string> skipped;
-    for (const FailedRename& f : plan.skipped) {
-      const FileError error = f.result.error;
-      skipped.push_back(f.old_name + "→" + f.new_name + ":" +
+    plan.skipped.ForEach([&](SkippedPair pair) {
+      const std::optional<FailedRename> f = SkippedRename(pair, renames);
+      if (!f) {
+        ADD_FAILURE() << c.what << ": skipped pair " << pair.index << " not read back";
+        return false;
+      }
+      const FileError error = f->result.error;
+      skipped.push_back(f->old_name + "→" + f->new_name + ":" +
                         (error == FileError::NotFound         ? "NotFound"
                          : error == FileError::NotTheRunsFile ? "NotTheRunsFile"
                                                               : "TargetExists"));
-    }
+      return true;
+    });
     EXPECT_EQ(skipped, c.skipped) << c.what;
+    EXPECT_EQ(plan.skipped.size(), c.skipped.size()) << c.what;
     std::size_t back = 0;
     for (const Step& s : c.steps) back += s.action == kBack;
     EXPECT_EQ(plan.renames_back, back) << c.what;

@@ -144,9 +144,10 @@ class OnAVolume : public ::testing::Test {
       const UndoOffer offer = platform::FindLastRun(folder_.path());
       ASSERT_EQ(offer.state, UndoOffer::State::Ready) << offer.problem;
       EXPECT_EQ(offer.plan.renames_back, renamed) << "what Ctrl+Z offers to give back";
-      for (const engine::FailedRename& skipped : offer.plan.skipped)
-        ADD_FAILURE() << "offered as skipped: " << skipped.old_name << " → " << skipped.new_name
-                      << "：" << engine::ReasonText(skipped.result);
+      if (!offer.plan.skipped.empty())
+        ADD_FAILURE() << "offered as skipped: "
+                      << engine::UndoFailureReport(offer.plan.skipped, *offer.renames)
+                             .value_or("(names not read back)");
       const platform::UndoResult result = platform::CarryOutUndo(offer);
       EXPECT_EQ(result.renamed_back, renamed);
       EXPECT_EQ(result.problem, "");
