@@ -159,9 +159,19 @@ mount_volume() {
   esac
 }
 # Takes the volume down and waits until its driver has let its image go, so
-# that no driver still writes to an image while another one mounts it.
+# that no driver still writes to an image while another one mounts it. A
+# FUSE driver answers a file's closing after the close, and the volume is
+# busy until it has: on a busy machine that takes a while.
 unmount_volume() {
-  if mountpoint -q "$mnt"; then timeout 20 umount "$mnt" || return 1; fi
+  tries=0
+  while mountpoint -q "$mnt" && ! timeout 20 umount "$mnt" 2>"$work/umount.log"; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 100 ]; then
+      cat "$work/umount.log" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
   for image in "$work/image1" "$work/image2"; do
     [ -e "$image" ] || continue
     tries=0
