@@ -84,9 +84,10 @@ bool UndoPlan::NoneIsTheRuns() const {
 namespace {
 
 // Whether the file was last changed since the run began: FAT keeps times to
-// two seconds.
+// two seconds, and a driver may stamp them from a coarse clock (time()), a
+// tick behind the one the run read.
 bool ChangedSinceTheRunBegan(const JournalRun& run, const FileIdentity& now) {
-  constexpr std::int64_t kCoarsestTime = 2'000'000'000;
+  constexpr std::int64_t kCoarsestTime = 3'000'000'000;
   return now.modified_ns + kCoarsestTime >= run.time_ns;
 }
 

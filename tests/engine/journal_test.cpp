@@ -420,13 +420,14 @@ TEST(UndoPlan, ReadsWhatWasDoneFromTheFolder) {
        {{kBack, 2}, {kBack, 1}, {kBack, 0}},
        {},
        {{1, Regular(71)}, {2, Regular(72)}, {3, Regular(73)}}},
-      // fusefat gives a file it renames the time of the rename, to FAT's two seconds.
+      // fusefat gives a file it renames the time of the rename, to FAT's two
+      // seconds, from a clock that may be a tick behind the run's.
       {"files given the time of their rename, since the run began: still the run's",
        RunOfFiles(kAbc, true, false),
        {{"A-000.txt", 1}, {"A-001.txt", 2}, {"A-002.txt", 3}},
        {{kBack, 2}, {kBack, 1}, {kBack, 0}},
        {},
-       {{1, Regular(71, 10, Header().time_ns - 1'999'999'999)},
+       {{1, Regular(71, 10, Header().time_ns - 2'999'999'999)},
         {2, Regular(72, 10, Header().time_ns + 1'000'000)},
         {3, Regular(73, 10, Header().time_ns + 60'000'000'000)}}},
       {"changed since the run began but of another size, or changed before it: not the run's",
@@ -434,7 +435,7 @@ TEST(UndoPlan, ReadsWhatWasDoneFromTheFolder) {
        {{"A-000.txt", 1}, {"A-001.txt", 2}, {"A-002.txt", 3}},
        {{kBack, 1}},
        {"A-002.txt→c.txt:NotTheRunsFile", "A-000.txt→a.txt:NotTheRunsFile"},
-       {{1, Regular(71, 10, Header().time_ns - 2'000'000'001)},
+       {{1, Regular(71, 10, Header().time_ns - 3'000'000'001)},
         {2, Regular(72, 10, Header().time_ns + 1'000'000)},
         {3, Regular(73, 11, Header().time_ns + 1'000'000)}}},
       {"another card at the same path: none of its files is the run's",
