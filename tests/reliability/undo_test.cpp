@@ -369,15 +369,20 @@ TEST_F(Undo, RunKilledMidwayIsUndoneByTheProgram) {
     const auto journal = platform::MakeRunJournal(listed);
     const std::vector<std::string> names = Names();
     engine::RunRename(names, kRequest, progress, *renamer, journal.get());
+    (void)!write(ready[1], "e", 1);
     _exit(0);
   }
+  close(ready[1]);
   char byte;
   ASSERT_EQ(read(ready[0], &byte, 1), 1);
   kill(child, SIGKILL);
   int status = 0;
   waitpid(child, &status, 0);
-  // The last renames may be done before the kill lands.
-  if (WIFSIGNALED(status)) {
+  // On a busy machine the kill may come after the run's end.
+  const bool ended = read(ready[0], &byte, 1) == 1;
+  close(ready[0]);
+  if (!ended) {
+    ASSERT_TRUE(WIFSIGNALED(status));
     const UndoOffer cut = platform::FindCutShortRun();
     ASSERT_EQ(cut.state, UndoOffer::State::Ready) << "the run was not cut short";
     EXPECT_FALSE(cut.run.finished);

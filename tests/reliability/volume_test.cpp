@@ -30,6 +30,7 @@
 #include "engine/selection.h"
 #include "platform/collation.h"
 #include "platform/journal.h"
+#include "platform/journal_system.h"
 #include "platform/listed_folder.h"
 #include "platform/listing.h"
 #include "platform/posix/renamer_seam.h"
@@ -187,7 +188,7 @@ class OnAVolume : public ::testing::Test {
   void ExpectWholeUndo(UndoWay way, std::size_t renamed) {
     if (way != UndoWay::CommandLine) {
       const UndoOffer offer = Offered(way);
-      ASSERT_EQ(offer.state, UndoOffer::State::Ready) << offer.problem;
+      ASSERT_EQ(offer.state, UndoOffer::State::Ready) << offer.problem << "\n" << Identities();
       EXPECT_EQ(offer.plan.renames_back, renamed)
           << "what " << WayName(way) << " offers to give back";
       for (const engine::FailedRename& skipped : offer.plan.skipped)
@@ -201,13 +202,35 @@ class OnAVolume : public ::testing::Test {
                       << engine::ReasonText(failure.result);
     } else {
       const CommandResult result = Kestrova("--undo '" + folder_.path() + "'");
-      EXPECT_EQ(result.status, 0) << result.output;
+      EXPECT_EQ(result.status, 0) << result.output << Identities();
       EXPECT_NE(result.output.find("已改回 " + std::to_string(renamed) + " 个文件"),
                 std::string::npos)
           << result.output;
     }
     EXPECT_EQ(platform::FindLastRun(folder_.path()).state, UndoOffer::State::Nothing)
         << "the run is still on offer after its undo";
+  }
+
+  // What the folder's last run recorded of each file it renames, and what
+  // is under the file's new name now: what a failed undo is told with.
+  std::string Identities() const {
+    const UndoOffer offer = platform::FindLastRun(folder_.path());
+    if (!offer.renames) return "no run to tell of: " + offer.problem;
+    const auto listed = platform::ListedFolder::Open(folder_.path());
+    const auto told = [](const engine::FileIdentity& file) {
+      return "kind " + std::to_string(static_cast<int>(file.kind)) + " number " +
+             std::to_string(file.number) + " size " + std::to_string(file.size) + " modified " +
+             std::to_string(file.modified_ns) + " born " + std::to_string(file.born_ns);
+    };
+    std::string text = "the run began at " + std::to_string(offer.run.time_ns) +
+                       (offer.run.numbers_kept ? ", on a volume that keeps numbers\n" : "\n");
+    for (std::size_t i = 0; i < offer.renames->size(); ++i) {
+      const engine::PlannedRename* pair = offer.renames->At(i);
+      if (pair == nullptr) break;
+      text += pair->old_name + " → " + pair->new_name + ": recorded " + told(pair->identity) +
+              ", now " + told(platform::journal::IdentifyEntry(*listed, pair->new_name)) + "\n";
+    }
+    return text;
   }
 
   // What the window offers to undo: on Ctrl+Z the folder's last run, at
@@ -637,8 +660,8 @@ class RunKilled : public OnAVolume, public ::testing::WithParamInterface<KillRow
  protected:
   // The renumber in a process of its own, through the slowed calls, killed
   // (SIGKILL) `late_us` after it has begun renaming file `k`, or by itself
-  // at its `placeholders`-th placeholder. Whether it was killed: it may
-  // have ended first.
+  // at its `placeholders`-th placeholder. Whether it was killed before the
+  // run ended: on a busy machine the kill may come late.
   bool RunKilledAt(std::size_t k, useconds_t late_us, long placeholders) {
     int reached[2];
     if (pipe(reached) != 0) return false;
@@ -660,19 +683,21 @@ class RunKilled : public OnAVolume, public ::testing::WithParamInterface<KillRow
             return platform::posix::MakeNoReplaceRenamer(std::move(listed), slowed::Calls());
           },
           progress);
+      (void)!write(reached[1], "e", 1);
       _exit(0);
     }
     close(reached[1]);
     char byte;
     const bool renaming = read(reached[0], &byte, 1) == 1;
-    close(reached[0]);
     if (renaming && placeholders < 0) {
       usleep(late_us);
       kill(child, SIGKILL);
     }
     int status = 0;
     waitpid(child, &status, 0);
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    const bool ended = read(reached[0], &byte, 1) == 1;
+    close(reached[0]);
+    return !ended && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   }
 };
 
@@ -720,8 +745,11 @@ TEST_P(RunKilled, EveryFileGetsItsNameBackAndNothingIsLeft) {
     for (std::size_t i = 0; i < kKillFiles; ++i)
       renamed += left.count(NewName(i)) == 1 && left.count(names[i]) == 0 ? 1 : 0;
     ASSERT_GT(renamed, 0u) << ::testing::PrintToString(left);
-    // A run that ended before the kill is undone as a whole run is.
-    const UndoWay way = killed || row.way != UndoWay::AtStart ? row.way : UndoWay::Window;
+    // A run that ended before the kill, or was killed once every file was
+    // renamed (it may have marked itself finished), is undone as a whole
+    // run is: Ctrl+Z offers it either way.
+    const bool cut_short = killed && renamed < kKillFiles;
+    const UndoWay way = cut_short || row.way != UndoWay::AtStart ? row.way : UndoWay::Window;
     ExpectWholeUndo(way, renamed);
     ASSERT_EQ(folder_.Snapshot(), before);
     EXPECT_EQ(platform::FindCutShortRun().state, UndoOffer::State::Nothing);
