@@ -351,6 +351,7 @@ TEST_F(Undo, RunKilledMidwayIsUndoneByTheProgram) {
   SCOPED_TRACE(point);
   std::cout << "  " << point << " in " << folder_.string() << "\n";
 
+  const std::vector<std::string> names = Names();
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
   const pid_t child = fork();
@@ -367,7 +368,6 @@ TEST_F(Undo, RunKilledMidwayIsUndoneByTheProgram) {
     const auto listed = platform::ListedFolder::Open(folder_.string());
     const auto renamer = platform::MakeNoReplaceRenamer(listed);
     const auto journal = platform::MakeRunJournal(listed);
-    const std::vector<std::string> names = Names();
     engine::RunRename(names, kRequest, progress, *renamer, journal.get());
     (void)!write(ready[1], "e", 1);
     _exit(0);
@@ -378,10 +378,11 @@ TEST_F(Undo, RunKilledMidwayIsUndoneByTheProgram) {
   kill(child, SIGKILL);
   int status = 0;
   waitpid(child, &status, 0);
-  // On a busy machine the kill may come after the run's end.
+  // On a busy machine the kill may come after the run's end, or once its
+  // last file is renamed (it may have marked itself finished).
   const bool ended = read(ready[0], &byte, 1) == 1;
   close(ready[0]);
-  if (!ended) {
+  if (!ended && fs::exists(folder_ / names.back())) {
     ASSERT_TRUE(WIFSIGNALED(status));
     const UndoOffer cut = platform::FindCutShortRun();
     ASSERT_EQ(cut.state, UndoOffer::State::Ready) << "the run was not cut short";
