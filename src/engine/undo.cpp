@@ -125,6 +125,18 @@ bool UndoPlan::NoneIsTheRuns() const {
   return steps.empty() && !skipped.empty() && skipped.AllAre(FileError::NotTheRunsFile);
 }
 
+namespace {
+
+// Whether the file was last changed since the run began: FAT keeps times to
+// two seconds, and a driver may stamp them from a coarse clock (time()), a
+// tick behind the one the run read.
+bool ChangedSinceTheRunBegan(const JournalRun& run, const FileIdentity& now) {
+  constexpr std::int64_t kCoarsestTime = 3'000'000'000;
+  return now.modified_ns + kCoarsestTime >= run.time_ns;
+}
+
+}  // namespace
+
 bool IsTheRunsFile(const JournalRun& run, const FileIdentity& recorded, const FileIdentity& now) {
   if (!run.identifies_files()) return true;
   if (recorded.kind == FileIdentity::Kind::Unknown || now.kind != recorded.kind) return false;
@@ -134,14 +146,14 @@ bool IsTheRunsFile(const JournalRun& run, const FileIdentity& recorded, const Fi
     return now.number == recorded.number &&
            (recorded.born_ns == 0 || now.born_ns == 0 || now.born_ns == recorded.born_ns);
   }
-  return now.size == recorded.size && now.modified_ns == recorded.modified_ns;
+  // Some drivers (fusefat) give a file they rename the time of the rename.
+  return now.size == recorded.size &&
+         (now.modified_ns == recorded.modified_ns || ChangedSinceTheRunBegan(run, now));
 }
 
 bool IsCutShortPlaceholder(const JournalRun& run, const FileIdentity& now) {
-  // Made during the run: FAT keeps times to two seconds.
-  constexpr std::int64_t kCoarsestTime = 2'000'000'000;
   return !run.finished && now.kind == FileIdentity::Kind::Regular && now.size == 0 &&
-         now.modified_ns + kCoarsestTime >= run.time_ns;
+         ChangedSinceTheRunBegan(run, now);
 }
 
 UndoPlan PlanUndo(const JournalRun& run, PlannedRenames& renames, FolderView& folder,

@@ -107,8 +107,9 @@ struct UndoPlan {
 // Whether the file now under a run's new name is the one the run renamed:
 // the same kind of entry, and the same number where the volume keeps
 // numbers (a file edited in place since stays the run's), else the same
-// size and modification time. A journal of an earlier build names no
-// identity; its names alone tell, as they did then.
+// size and the modification time recorded or one since the run began (a
+// driver may give a file it renames the time of the rename). A journal of
+// an earlier build names no identity; its names alone tell, as they did then.
 bool IsTheRunsFile(const JournalRun& run, const FileIdentity& recorded, const FileIdentity& now);
 // Whether `now` is the empty file that a run cut short made to hold a new
 // name before renaming over it (where the medium has neither a no-replace

@@ -202,6 +202,9 @@ std::string NotTheRunsFolder(const std::string& path) {
 // put back may come back under another; a volume serial stays. Where the id
 // is not stable, a folder made after the run is another one given the
 // number again; where it is, the system numbers a folder made again anew.
+// A volume that keeps no numbers (FAT, exFAT, FUSE) numbers the folder
+// afresh at each mount, in the order its entries are looked at: there the
+// folder's path, its volume's name and the run's files tell.
 std::string CheckRunFolder(const engine::JournalRun& run, const std::string& path,
                            const FolderNow& now) {
   const ListedFolder& folder = *now.folder;
@@ -211,13 +214,16 @@ std::string CheckRunFolder(const engine::JournalRun& run, const std::string& pat
                : "无法打开文件夹 " + Quoted(path) + "：" + journal::ErrorReason(folder.error()) +
                      "。未改动任何文件。";
   }
-  const bool same_volume = !now.volume_id_is_stable || folder.id().volume == run.folder_id.volume;
-  const bool made_after = !now.volume_id_is_stable && now.born_ns > run.time_ns;
-  if (folder.id().number != run.folder_id.number || !same_volume || made_after ||
-      !folder.IsStillAtItsPath())
-    return "文件夹 " + Quoted(path) + " 已被移动或替换，无法撤销。未改动任何文件。";
+  // Another volume at the run's path, whatever its folder's number.
   if (!run.volume.empty() && !now.volume.empty() && run.volume != now.volume)
     return NotTheRunsFolder(path);
+  // A journal of an earlier build names no files: its folder's number is all it has.
+  const bool number_tells = run.numbers_kept || !run.identifies_files();
+  const bool same_number = !number_tells || folder.id().number == run.folder_id.number;
+  const bool same_volume = !now.volume_id_is_stable || folder.id().volume == run.folder_id.volume;
+  const bool made_after = !now.volume_id_is_stable && now.born_ns > run.time_ns;
+  if (!same_number || !same_volume || made_after || !folder.IsStillAtItsPath())
+    return "文件夹 " + Quoted(path) + " 已被移动或替换，无法撤销。未改动任何文件。";
   return {};
 }
 

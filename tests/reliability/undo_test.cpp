@@ -5,17 +5,21 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <optional>
+#include <random>
 #include <stdexcept>
 
 #include "engine/progress_rule.h"
@@ -328,47 +332,67 @@ TEST_F(Undo, CommandLineExitStatuses) {
   EXPECT_NE(result.output.find("已改回 3 个文件"), std::string::npos) << result.output;
 }
 
-// The program killed by SIGKILL in the middle of a run of 100,000 files,
-// then kestrova --undo: every name back, every content unchanged, nothing left.
+// The program killed by SIGKILL at a random point of a run of 100,000 files
+// (fewer where the volume has no room for them), then kestrova --undo: every
+// name back, every content unchanged, nothing left. On the suite's
+// temporary folder when TMPDIR names one (tests/platform/on-volume.sh points
+// it at a disk image), else on /dev/shm; KESTROVA_KILL_SEED replays a point.
 TEST_F(Undo, RunKilledMidwayIsUndoneByTheProgram) {
-  constexpr std::size_t kFiles = 100000;
-  const fs::path shm = "/dev/shm";
-  if (fs::exists(shm)) UseFoldersIn(shm);
-  AddFiles(kFiles);
+  if (std::getenv("TMPDIR") == nullptr && fs::exists("/dev/shm")) UseFoldersIn("/dev/shm");
+  struct statvfs volume {};
+  ASSERT_EQ(statvfs(folder_.c_str(), &volume), 0);
+  const std::size_t files = std::min<std::size_t>(100000, volume.f_favail / 2);
+  ASSERT_GE(files, 1000u) << "no room for the files";
+  AddFiles(files);
   const Files before = Snapshot(folder_);
+  const char* given = std::getenv("KESTROVA_KILL_SEED");
+  const std::uint64_t seed =
+      given != nullptr ? std::strtoull(given, nullptr, 10) : std::random_device{}();
+  // Killed once this many renames are done, and the next under way.
+  const std::size_t done = std::mt19937_64(seed)() % (files - files / 10) + 1;
+  const std::string point = "KESTROVA_KILL_SEED=" + std::to_string(seed) + ": killed after " +
+                            std::to_string(done) + " of " + std::to_string(files) + " renames";
+  SCOPED_TRACE(point);
+  std::cout << "  " << point << " in " << folder_.string() << "\n";
 
+  const std::vector<std::string> names = Names();
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
   const pid_t child = fork();
   if (child == 0) {
-    // Tells the parent once the first thousand renames are done, and goes on:
-    // a rename's step comes before it, so the step after the thousandth.
-    int steps = 0;
+    // Tells the parent once `done` renames are done, and goes on: the bar
+    // moves once at the start, once a file before the renames, and once
+    // before each rename.
+    std::size_t steps = 0;
     engine::ProgressRule progress([&, fd = ready[1]](engine::ProgressRule::Change change) {
-      if (change == engine::ProgressRule::Change::Step &&
-          ++steps == static_cast<int>(kFiles) + 1001) {
+      if (change == engine::ProgressRule::Change::Step && ++steps == 1 + files + done + 1) {
         (void)!write(fd, "x", 1);
       }
     });
     const auto listed = platform::ListedFolder::Open(folder_.string());
     const auto renamer = platform::MakeNoReplaceRenamer(listed);
     const auto journal = platform::MakeRunJournal(listed);
-    const std::vector<std::string> names = Names();
     engine::RunRename(names, kRequest, progress, *renamer, journal.get());
+    (void)!write(ready[1], "e", 1);
     _exit(0);
   }
+  close(ready[1]);
   char byte;
   ASSERT_EQ(read(ready[0], &byte, 1), 1);
   kill(child, SIGKILL);
   int status = 0;
   waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  {
+  // On a busy machine the kill may come after the run's end, or once its
+  // last file is renamed (it may have marked itself finished).
+  const bool ended = read(ready[0], &byte, 1) == 1;
+  close(ready[0]);
+  if (!ended && fs::exists(folder_ / names.back())) {
+    ASSERT_TRUE(WIFSIGNALED(status));
     const UndoOffer cut = platform::FindCutShortRun();
     ASSERT_EQ(cut.state, UndoOffer::State::Ready) << "the run was not cut short";
     EXPECT_FALSE(cut.run.finished);
-    EXPECT_GE(cut.plan.renames_back, 1000u);
-    EXPECT_LT(cut.plan.renames_back, kFiles);
+    EXPECT_GE(cut.plan.renames_back, done);
+    EXPECT_LT(cut.plan.renames_back, files);
   }
 
   const CommandResult result = Kestrova("--undo '" + folder_.string() + "'");
