@@ -596,7 +596,12 @@ UndoResult CarryOutUndo(const UndoOffer& offer, const KeepAlive& keep_alive,
     pacer.Step();
     const engine::PlannedRename* read = offer.renames->At(step.index);
     if (!read) {
-      result.problem = changed;
+      result.problem = result.renamed_back == 0
+                           ? changed
+                           : "撤销记录 " + Quoted(FilePath(store, offer.journal_file)) +
+                                 " 无法使用：" + std::string(engine::kJournalChanged) +
+                                 "。已改回 " + std::to_string(result.renamed_back) +
+                                 " 个文件，其余未改动。";
       return result;
     }
     const engine::PlannedRename& pair = *read;

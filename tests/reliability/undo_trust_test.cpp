@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/journal.h"
+#include "platform/journal_system.h"
 #include "support/journal_bytes.h"
 #include "support/row_name.h"
 #include "undo_fixture.h"
@@ -461,6 +462,59 @@ TEST_F(UndoTrust, ARunMostOfWhoseFilesAreGoneGivesTheRestBack) {
   Files expected;
   for (int i = 0; i < 3; ++i) expected[names[i]] = "file:" + names[i];
   EXPECT_EQ(Snapshot(folder_), expected);
+}
+
+// Changes the journal, once its first rename back is done, where the undo
+// has not read it yet: its first renames, which go back last.
+class JournalSpoilingRenamer final : public engine::FolderRenamer {
+ public:
+  JournalSpoilingRenamer(std::unique_ptr<engine::FolderRenamer> renamer, fs::path journal)
+      : renamer_(std::move(renamer)), journal_(std::move(journal)) {}
+  bool IsStillAtItsPath() override { return renamer_->IsStillAtItsPath(); }
+  engine::FileResult Rename(const std::string& from, const std::string& to) override {
+    engine::FileResult result = renamer_->Rename(from, to);
+    if (!journal_.empty()) {
+      std::fstream file(journal_, std::ios::binary | std::ios::in | std::ios::out);
+      file.seekp(200);
+      file << std::string(1000, 'x');
+      journal_.clear();
+    }
+    return result;
+  }
+
+ private:
+  std::unique_ptr<engine::FolderRenamer> renamer_;
+  fs::path journal_;
+};
+
+// A journal changed while its undo goes on stops the undo there, and what
+// it says counts the files already given back rather than claiming none.
+TEST_F(UndoTrust, AJournalChangedDuringItsUndoIsToldWithWhatWasGivenBack) {
+  AddFiles(6000);  // a plan longer than what one read of the journal holds
+  RunOnFolder();
+  static fs::path journal;  // the seam takes a plain function
+  journal = JournalFiles().back();
+  struct SystemCallsAfter {
+    ~SystemCallsAfter() {
+      platform::journal::CurrentUndoCalls() = platform::journal::SystemUndoCalls();
+    }
+  } system_calls_after;
+  platform::journal::CurrentUndoCalls().renamer =
+      [](std::shared_ptr<const platform::ListedFolder> folder)
+      -> std::unique_ptr<engine::FolderRenamer> {
+    return std::make_unique<JournalSpoilingRenamer>(
+        platform::journal::SystemUndoCalls().renamer(std::move(folder)), journal);
+  };
+  const UndoOffer offer = platform::FindLastRun(folder_.string());
+  ASSERT_EQ(offer.state, UndoOffer::State::Ready) << offer.problem;
+  const platform::UndoResult result = platform::CarryOutUndo(offer);
+
+  ASSERT_GT(result.renamed_back, 0u);
+  ASSERT_LT(result.renamed_back, 6000u);
+  EXPECT_EQ(result.problem.find("未改动任何文件"), std::string::npos) << result.problem;
+  EXPECT_NE(result.problem.find("已改回 " + std::to_string(result.renamed_back) + " 个文件"),
+            std::string::npos)
+      << result.problem;
 }
 
 // A folder that holds the run's new names but none of its files (another
