@@ -25,6 +25,40 @@ void Pacer::Step() {
   pacer_.Done();
 }
 
+namespace {
+
+// The folder's names exactly as listed, for an undo. Letter case may not
+// tell two names apart there, but the journal's names are exact: a name
+// found only under another case (or as a short name) is not the journal's.
+class ExactNames final : public engine::ListedNames {
+ public:
+  explicit ExactNames(std::shared_ptr<const ListedFolder> folder) : folder_(std::move(folder)) {}
+
+  bool AreLinksOfOneFile(const std::string& a, const std::string& b) override {
+    // A case alias is one entry, which the names told apart before this is asked.
+    return a != b && journal::AreLinksOfOneFile(*folder_, a, b);
+  }
+  engine::FileIdentity Identify(const std::string& name) override {
+    return IdentifyEntry(*folder_, name);
+  }
+
+ private:
+  std::shared_ptr<const ListedFolder> folder_;
+};
+
+std::unique_ptr<engine::FolderView> ReadExactNames(std::shared_ptr<const ListedFolder> folder,
+                                                   Pacer& pacer) {
+  auto names = std::make_unique<ExactNames>(folder);
+  ReadEntryNames(*folder, pacer, *names);
+  return names;
+}
+
+}  // namespace
+
+UndoCalls SystemUndoCalls() {
+  return {.renamer = MakeNoReplaceRenamer, .read_names = ReadExactNames, .remove = RemoveEntry};
+}
+
 UndoCalls& CurrentUndoCalls() {
   static UndoCalls calls = SystemUndoCalls();
   return calls;
@@ -179,43 +213,51 @@ std::string Append(Folder& folder, const std::string& name, const std::string& r
   return problem.empty() ? journal::Flush(*file) : problem;
 }
 
-// Whether the run's header names the folder an undo was asked for: by its
-// path, or by the identity the folder had when the run renamed in it (a
-// moved folder). A folder made after the run is not the run's, whatever
-// number it was given: a removed folder's number is soon another folder's.
-// Where the file system keeps no birth time, only the path tells.
-bool NamesTheFolder(const engine::JournalRun& run, const std::string& path, const FolderNow& now) {
-  if (SamePath(NormalisedFolder(path), NormalisedFolder(run.folder))) return true;
-  return now.folder->ok() && now.born_ns != 0 && now.born_ns <= run.time_ns &&
-         run.folder_id == now.folder->id();
-}
+// How the folder now at a path stands to a run.
+struct FolderMatch {
+  // Whether the run names it: by its path, or by the identity the folder had
+  // when the run renamed in it (a moved folder). A folder made after the run
+  // is not the run's, whatever number it was given: a removed folder's number
+  // is soon another folder's. Where the file system keeps no birth time, only
+  // the path tells.
+  bool named = false;
+  // Why it is not the folder the run renamed in, as an undo tells it; empty
+  // when it is.
+  std::string problem;
+};
 
 std::string NotTheRunsFolder(const std::string& path) {
   return Quoted(path) + "：" + std::string(engine::kNotTheRunsFolder) + "。未改动任何文件。";
 }
 
-// Whether the folder now at the run's path is the one it renamed in. A
-// device number is the volume as it is attached now, so a card taken out and
-// put back may come back under another; a volume serial stays. Where the id
-// is not stable, a folder made after the run is another one given the
-// number again; where it is, the system numbers a folder made again anew.
-std::string CheckRunFolder(const engine::JournalRun& run, const std::string& path,
+// The folder's identity (its path, birth time, number and volume) against
+// the run's. A device number is the volume as it is attached now, so a card
+// taken out and put back may come back under another; a volume serial stays.
+// Where the id is not stable, a folder made after the run is another one
+// given the number again; where it is, the system numbers a folder made
+// again anew.
+FolderMatch MatchRunFolder(const engine::JournalRun& run, const std::string& path,
                            const FolderNow& now) {
+  FolderMatch match;
   const ListedFolder& folder = *now.folder;
+  match.named = SamePath(NormalisedFolder(path), NormalisedFolder(run.folder)) ||
+                (folder.ok() && now.born_ns != 0 && now.born_ns <= run.time_ns &&
+                 run.folder_id == folder.id());
   if (!folder.ok()) {
-    return journal::IsNotFound(folder.error())
-               ? "文件夹 " + Quoted(path) + " 已不存在，无法撤销。未改动任何文件。"
-               : "无法打开文件夹 " + Quoted(path) + "：" + journal::ErrorReason(folder.error()) +
-                     "。未改动任何文件。";
+    match.problem = journal::IsNotFound(folder.error())
+                        ? "文件夹 " + Quoted(path) + " 已不存在，无法撤销。未改动任何文件。"
+                        : "无法打开文件夹 " + Quoted(path) + "：" +
+                              journal::ErrorReason(folder.error()) + "。未改动任何文件。";
+    return match;
   }
   const bool same_volume = !now.volume_id_is_stable || folder.id().volume == run.folder_id.volume;
   const bool made_after = !now.volume_id_is_stable && now.born_ns > run.time_ns;
   if (folder.id().number != run.folder_id.number || !same_volume || made_after ||
       !folder.IsStillAtItsPath())
-    return "文件夹 " + Quoted(path) + " 已被移动或替换，无法撤销。未改动任何文件。";
-  if (!run.volume.empty() && !now.volume.empty() && run.volume != now.volume)
-    return NotTheRunsFolder(path);
-  return {};
+    match.problem = "文件夹 " + Quoted(path) + " 已被移动或替换，无法撤销。未改动任何文件。";
+  else if (!run.volume.empty() && !now.volume.empty() && run.volume != now.volume)
+    match.problem = NotTheRunsFolder(path);
+  return match;
 }
 
 // Whether any file the plan renames back is the run's, looked at last first
@@ -270,7 +312,7 @@ Offered Offer(const OpenedFolder& store, const std::string& name, const std::str
                               std::to_string(offer.run.pid) + ")。未改动任何文件。";
     return offered;
   }
-  offer.problem = CheckRunFolder(offer.run, folder_path, now);
+  offer.problem = MatchRunFolder(offer.run, folder_path, now).problem;
   if (!offer.problem.empty()) {
     offer.state = UndoOffer::State::Problem;
     return offered;
@@ -464,7 +506,7 @@ UndoOffer FindLastRun(const std::string& folder, const KeepAlive& keep_alive, Pl
       none.passed_over.push_back(PassedOver(store, name, header.problem));
       continue;
     }
-    if (!NamesTheFolder(header.run, folder, now)) continue;
+    if (!MatchRunFolder(header.run, folder, now).named) continue;
     Offered offered = Offer(store, name, folder, now, keep_alive, planning);
     // A plan cut while it was written renamed nothing: the run before it
     // stays within reach.
@@ -521,7 +563,7 @@ UndoResult CarryOutUndo(const UndoOffer& offer, const KeepAlive& keep_alive) {
     return result;
   }
   const FolderNow now = journal::DescribeFolder(offer.folder);
-  result.problem = CheckRunFolder(offer.run, offer.folder, now);
+  result.problem = MatchRunFolder(offer.run, offer.folder, now).problem;
   if (!result.problem.empty() || !offer.renames) return result;
   const journal::UndoCalls& calls = journal::CurrentUndoCalls();
   const std::unique_ptr<engine::FolderRenamer> renamer = calls.renamer(now.folder);

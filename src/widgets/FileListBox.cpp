@@ -153,7 +153,6 @@ std::optional<std::string> FileListBox::selectedName() const {
 }
 
 void FileListBox::setShowGlyphs(bool on) {
-  show_glyphs_ = on;
   model_->setShowGlyphs(on);
 }
 

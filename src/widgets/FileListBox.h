@@ -66,9 +66,7 @@ class FileListBox : public QListView {
   std::optional<std::string> selectedName() const;
 
   void setAutoComplete(bool on) { auto_complete_ = on; }
-  bool autoComplete() const { return auto_complete_; }
   void setShowGlyphs(bool on);
-  bool showGlyphs() const { return show_glyphs_; }
 
   // Milliseconds for the type-ahead's 500 ms rule; tests give their own clock.
   void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
@@ -102,7 +100,6 @@ class FileListBox : public QListView {
   std::optional<Reading> given_reading_;
   bool read_ = false;
   bool auto_complete_ = true;
-  bool show_glyphs_ = true;
   std::function<std::int64_t()> clock_;
   QString search_;
   std::optional<std::int64_t> last_key_ms_;
