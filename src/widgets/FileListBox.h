@@ -49,7 +49,6 @@ class FileListBox : public QListView {
   std::span<const std::string> names();
   // The same names with the key of each one's extension part.
   engine::NameList listedNames();
-  bool hasBeenRead() const { return read_; }
   // The folder of the last reading, closed, null before the first: a run
   // opens it again and renames the names listed only in this very folder.
   std::shared_ptr<const platform::ListedFolder> folder() const { return folder_; }
@@ -98,7 +97,6 @@ class FileListBox : public QListView {
   std::string directory_;
   std::shared_ptr<const platform::ListedFolder> folder_;
   std::optional<Reading> given_reading_;
-  bool read_ = false;
   bool auto_complete_ = true;
   std::function<std::int64_t()> clock_;
   QString search_;

@@ -58,7 +58,10 @@ void Splitter::mousePressEvent(QMouseEvent* event) {
   }
   press_offset_ = event->position().toPoint().x();
   dragging_ = true;
-  if (drag_bar_ == nullptr) drag_bar_ = new DragBar(parentWidget());
+  if (drag_bar_ == nullptr) {
+    drag_bar_ = new DragBar(parentWidget());
+    drag_bar_->setObjectName(objectName() + QStringLiteral("DragBar"));
+  }
   drag_bar_->setGeometry(geometry());
   drag_bar_->show();
   drag_bar_->raise();

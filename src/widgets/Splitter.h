@@ -7,11 +7,12 @@ namespace kestrova::widgets {
 class AlignLayout;
 
 // A column splitter of the main window. While the mouse is dragged a dotted
-// bar as wide as the splitter follows it; on release the column on its left
-// takes the new width. The widest leaves 30 pixels for `rest`; a width of
-// 30 or less collapses the column, and the column's own
-// minimumWidth() then still holds. A double-click on the splitter of a
-// collapsed column gives the column back the width it had before.
+// bar as wide as the splitter follows it (a sibling named after the
+// splitter, "<name>DragBar"); on release the column on its left takes the new
+// width. The widest leaves 30 pixels for `rest`; a width of 30 or less
+// collapses the column, and the column's own minimumWidth() then still holds.
+// A double-click on the splitter of a collapsed column gives the column back
+// the width it had before.
 class Splitter : public QWidget {
   Q_OBJECT
 
@@ -22,9 +23,6 @@ class Splitter : public QWidget {
 
   // The width a drag to `requested` gives the column, by the rules above.
   int resolveWidth(int requested) const;
-
-  // The dotted bar shown while dragging, null before the first drag.
-  QWidget* dragBar() const { return drag_bar_; }
 
  signals:
   void moved(int column_width);
