@@ -94,6 +94,8 @@ class RunPlan {
  public:
   virtual ~RunPlan() = default;
   virtual std::size_t size() const = 0;
+  // The old name stays where it is for the plan's life; a new name may be
+  // made afresh at each call.
   virtual const std::string& OldName(std::size_t index) = 0;
   virtual const std::string& NewName(std::size_t index) = 0;
 };

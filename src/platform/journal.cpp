@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <thread>
 
 #include "engine/visible_text.h"
 #include "platform/journal_system.h"
@@ -350,6 +351,61 @@ Offered Offer(const OpenedFolder& store, const std::string& name, const std::str
 // of a million names is tens of megabytes, never held whole.
 constexpr std::size_t kPlanPiece = 1 << 20;
 
+// What identifies each file is looked up for a block of names at a time, on
+// several threads, the next block while this one is written: a lookup is a
+// system call a file, a million of them for a million files, and the first
+// rename waits for them all.
+constexpr std::size_t kIdentityBlock = 1 << 14;
+constexpr std::size_t kNamesPerThread = 1 << 10;
+constexpr unsigned kMostThreads = 16;
+
+// A block of the plan's old names and what identifies each, being looked up.
+class IdentityBlock {
+ public:
+  // Starts looking up the names from `first` on.
+  void Start(const ListedFolder& folder, engine::RunPlan& plan, std::size_t first) {
+    const std::size_t count = std::min(kIdentityBlock, plan.size() - first);
+    names_.clear();
+    for (std::size_t i = first; i < first + count; ++i) names_.push_back(&plan.OldName(i));
+    identities_.resize(count);
+    const std::size_t threads =
+        std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads),
+                              (count + kNamesPerThread - 1) / kNamesPerThread);
+    const std::size_t share = (count + threads - 1) / threads;
+    for (std::size_t from = 0; from < count; from += share) {
+      const std::size_t to = std::min(count, from + share);
+      // Where no thread can be started, the part runs when it is waited for.
+      parts_.push_back(
+          std::async(std::launch::async | std::launch::deferred, [this, &folder, from, to] {
+            for (std::size_t i = from; i < to; ++i)
+              identities_[i] = journal::IdentifyEntry(folder, *names_[i]);
+          }));
+    }
+  }
+  // Waits for the lookups, stepping the pacer meanwhile.
+  void Finish(Pacer& pacer) {
+    for (std::future<void>& part : parts_) {
+      while (part.wait_for(std::chrono::milliseconds(5)) == std::future_status::timeout)
+        pacer.Step();
+      part.get();
+    }
+    parts_.clear();
+  }
+  ~IdentityBlock() {
+    for (std::future<void>& part : parts_)
+      if (part.valid()) part.wait();
+  }
+
+  std::size_t size() const { return names_.size(); }
+  const std::string& name(std::size_t i) const { return *names_[i]; }
+  const engine::FileIdentity& identity(std::size_t i) const { return identities_[i]; }
+
+ private:
+  std::vector<const std::string*> names_;
+  std::vector<engine::FileIdentity> identities_;
+  std::vector<std::future<void>> parts_;
+};
+
 // Writes the plan to the file as it is composed, with what identifies each
 // file, a step of the pacer a name; with a keep-alive, each piece is written
 // on a thread of its own while the next is composed, so that neither a slow
@@ -382,15 +438,24 @@ std::string WritePlan(journal::File& file, const engine::JournalRun& header, eng
   };
   for (std::string& piece : pieces) piece.reserve(kPlanPiece + 2 * 4096);
   engine::EncodePlanStart(pieces[filling], header, plan.size());
-  for (std::size_t i = 0; i < plan.size(); ++i) {
-    pacer.Step();
-    const std::string& old_name = plan.OldName(i);
-    engine::EncodeRename(pieces[filling], old_name, plan.NewName(i),
-                         journal::IdentifyEntry(folder, old_name));
-    if (pieces[filling].size() < kPlanPiece) continue;
-    if (std::string problem = hand_over(); !problem.empty()) {
-      written();
-      return problem;
+  std::array<IdentityBlock, 2> blocks;
+  std::size_t current = 0;
+  if (plan.size() > 0) blocks[current].Start(folder, plan, 0);
+  for (std::size_t first = 0; first < plan.size(); first += kIdentityBlock) {
+    IdentityBlock& block = blocks[current];
+    block.Finish(pacer);
+    current = 1 - current;
+    if (first + kIdentityBlock < plan.size())
+      blocks[current].Start(folder, plan, first + kIdentityBlock);
+    for (std::size_t i = 0; i < block.size(); ++i) {
+      pacer.Step();
+      engine::EncodeRename(pieces[filling], block.name(i), plan.NewName(first + i),
+                           block.identity(i));
+      if (pieces[filling].size() < kPlanPiece) continue;
+      if (std::string problem = hand_over(); !problem.empty()) {
+        written();
+        return problem;
+      }
     }
   }
   engine::EncodePlanEnd(pieces[filling], plan.size());
