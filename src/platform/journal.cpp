@@ -362,11 +362,14 @@ constexpr unsigned kMostThreads = 16;
 // A block of the plan's old names and what identifies each, being looked up.
 class IdentityBlock {
  public:
-  // Starts looking up the names from `first` on.
-  void Start(const ListedFolder& folder, engine::RunPlan& plan, std::size_t first) {
+  // Starts looking up the names from `first` on, a step of the pacer a name.
+  void Start(const ListedFolder& folder, engine::RunPlan& plan, std::size_t first, Pacer& pacer) {
     const std::size_t count = std::min(kIdentityBlock, plan.size() - first);
     names_.clear();
-    for (std::size_t i = first; i < first + count; ++i) names_.push_back(&plan.OldName(i));
+    for (std::size_t i = first; i < first + count; ++i) {
+      pacer.Step();
+      names_.push_back(&plan.OldName(i));
+    }
     identities_.resize(count);
     const std::size_t threads =
         std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads),
@@ -440,13 +443,13 @@ std::string WritePlan(journal::File& file, const engine::JournalRun& header, eng
   engine::EncodePlanStart(pieces[filling], header, plan.size());
   std::array<IdentityBlock, 2> blocks;
   std::size_t current = 0;
-  if (plan.size() > 0) blocks[current].Start(folder, plan, 0);
+  if (plan.size() > 0) blocks[current].Start(folder, plan, 0, pacer);
   for (std::size_t first = 0; first < plan.size(); first += kIdentityBlock) {
     IdentityBlock& block = blocks[current];
     block.Finish(pacer);
     current = 1 - current;
     if (first + kIdentityBlock < plan.size())
-      blocks[current].Start(folder, plan, first + kIdentityBlock);
+      blocks[current].Start(folder, plan, first + kIdentityBlock, pacer);
     for (std::size_t i = 0; i < block.size(); ++i) {
       pacer.Step();
       engine::EncodeRename(pieces[filling], block.name(i), plan.NewName(first + i),
