@@ -3,8 +3,8 @@
 // in the same run (a bare loop doing the least the same work needs), reported
 // as the counter "x_baseline".
 //
-// The folder is made under $KESTROVA_BENCH_DIR, or /dev/shm when it is unset,
-// and removed at the end, with the journals of its runs beside it.
+// The folder is a scratch folder (under $KESTROVA_BENCH_DIR, or /dev/shm when
+// it is unset), removed at the end, with the journals of its runs beside it.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "DirsForm.h"
+#include "scratch_folder.h"
 #include "widgets/ErrorDisplay.h"
 #include "widgets/FileListBox.h"
 
@@ -35,13 +36,14 @@ using Clock = std::chrono::steady_clock;
 constexpr int kFiles = 100'000;
 
 fs::path BenchFolder() {
-  const char* base = std::getenv("KESTROVA_BENCH_DIR");
-  return fs::path(base && *base ? base : "/dev/shm") / "kestrova-window-bench";
+  static const ScratchFolder folder("kestrova-window-bench");
+  return folder.path();
 }
 
 // The journals of the runs, kept out of the user's own.
 fs::path StateFolder() {
-  return BenchFolder().string() + "-state";
+  static const ScratchFolder folder("kestrova-window-bench-state");
+  return folder.path();
 }
 
 std::string OldName(int i) {
@@ -249,8 +251,5 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::error_code ignored;
-  fs::remove_all(BenchFolder(), ignored);
-  fs::remove_all(StateFolder(), ignored);
   return 0;
 }

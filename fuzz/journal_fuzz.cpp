@@ -17,10 +17,13 @@
 #include "engine/journal.h"
 #include "engine/undo.h"
 #include "fuzz_check.h"
+#include "support/journal_in_memory.h"
 
 namespace {
 
 using namespace kestrova::engine;
+using kestrova::testing::BytesSource;
+using kestrova::testing::DecodeJournal;
 
 // The folder as the input says: names to files, two names of one file being links.
 class InputFolder final : public FolderView {

@@ -85,8 +85,7 @@ TForm2::TForm2(QWidget* mainWindow)
   // one above it.
   setWindowModality(Qt::WindowModal);
   ui->setupUi(this);
-  // The position is that of the frame; uic sets only the inner size.
-  move(260, 124);
+  // The size the layout gives is the window's for good.
   setFixedSize(size());
   ApplyFontsAndColours();
 

@@ -319,12 +319,6 @@ std::uint32_t Crc32(std::string_view bytes, std::uint32_t crc) {
   return ~crc;
 }
 
-std::string BytesSource::ReadAt(std::uint64_t offset, std::size_t size, std::string& out) {
-  out.clear();
-  if (offset < bytes_.size()) out.assign(bytes_.substr(offset, size));
-  return {};
-}
-
 void EncodePlanStart(std::string& out, const JournalRun& header, std::uint64_t planned) {
   out.append(kJournalMagic);
   PutU32(out, kJournalVersion);
@@ -459,12 +453,6 @@ JournalReading ReadJournal(JournalSource& source, bool header_only,
   if (std::string bad_mark = ReadMarks(records, run); !bad_mark.empty())
     return Damaged(std::move(reading), std::move(bad_mark));
   return reading;
-}
-
-JournalReading DecodeJournal(std::string_view bytes, bool header_only,
-                             std::string_view refused_in_names) {
-  BytesSource source(bytes);
-  return ReadJournal(source, header_only, refused_in_names);
 }
 
 const PlannedRename* JournalRenames::At(std::size_t index) {

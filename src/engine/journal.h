@@ -94,6 +94,8 @@ class RunPlan {
  public:
   virtual ~RunPlan() = default;
   virtual std::size_t size() const = 0;
+  // The old name stays where it is for the plan's life; a new name may be
+  // made afresh at each call.
   virtual const std::string& OldName(std::size_t index) = 0;
   virtual const std::string& NewName(std::size_t index) = 0;
 };
@@ -119,16 +121,6 @@ class JournalSource {
   virtual std::string ReadAt(std::uint64_t offset, std::size_t size, std::string& out) = 0;
 };
 
-// A journal held in memory.
-class BytesSource final : public JournalSource {
- public:
-  explicit BytesSource(std::string_view bytes) : bytes_(bytes) {}
-  std::string ReadAt(std::uint64_t offset, std::size_t size, std::string& out) override;
-
- private:
-  std::string_view bytes_;
-};
-
 struct JournalReading {
   JournalRun run;
   std::string problem;  // empty when the journal is sound
@@ -148,8 +140,6 @@ struct JournalReading {
 // checked as it streams past; only where each rename starts is kept.
 JournalReading ReadJournal(JournalSource& source, bool header_only = false,
                            std::string_view refused_in_names = {});
-JournalReading DecodeJournal(std::string_view bytes, bool header_only = false,
-                             std::string_view refused_in_names = {});
 inline constexpr std::size_t kMaxNameBytes = 255;
 
 // The renames of a plan, by index.
@@ -180,17 +170,6 @@ class JournalRenames final : public PlannedRenames {
   std::uint64_t block_at_ = 0;
   std::uint64_t last_at_ = 0;
   PlannedRename rename_;
-};
-
-// Renames given whole.
-class GivenRenames final : public PlannedRenames {
- public:
-  explicit GivenRenames(std::vector<PlannedRename> renames) : renames_(std::move(renames)) {}
-  std::size_t size() const override { return renames_.size(); }
-  const PlannedRename* At(std::size_t index) override { return &renames_[index]; }
-
- private:
-  std::vector<PlannedRename> renames_;
 };
 
 // What the last record of a journal says, read from its last bytes alone

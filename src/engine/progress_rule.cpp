@@ -12,13 +12,6 @@ std::int32_t Clamp(std::int64_t value, std::int32_t low, std::int32_t high) {
 
 }  // namespace
 
-void ProgressRule::SetMinimum(std::int32_t minimum) {
-  minimum_ = minimum;
-  maximum_ = std::max(maximum_, minimum_);
-  position_ = Clamp(position_, minimum_, maximum_);
-  Changed(Change::Setting);
-}
-
 void ProgressRule::SetMaximum(std::int32_t maximum) {
   maximum_ = maximum;
   minimum_ = std::min(minimum_, maximum_);

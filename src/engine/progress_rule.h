@@ -27,8 +27,8 @@ class ProgressRule {
   std::int32_t position() const { return position_; }
   std::int32_t step() const { return step_; }
 
-  // Range changes keep the position inside the new range.
-  void SetMinimum(std::int32_t minimum);
+  // The minimum is 0 as the layout gives it; a maximum below it lowers it
+  // too. Range changes keep the position inside the new range.
   void SetMaximum(std::int32_t maximum);
   void SetPosition(std::int32_t position);
   void SetStep(std::int32_t step);

@@ -24,8 +24,9 @@ class CollationKeys {
   void Append(const std::string& name, std::string& keys);
 
  private:
-  class Maker;
-  std::unique_ptr<Maker> maker_;
+  // What each system's keys are made with.
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // The key where the locale is C: Qt's collator ignores the case setting there

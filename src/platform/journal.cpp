@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <thread>
 #include <unordered_set>
 
 #include "engine/visible_text.h"
@@ -26,6 +27,40 @@ void Pacer::Step() {
   keep_alive_();
   // From the end of the call: what it handled is not counted as work.
   pacer_.Done();
+}
+
+namespace {
+
+// The folder's names exactly as listed, for an undo. Letter case may not
+// tell two names apart there, but the journal's names are exact: a name
+// found only under another case (or as a short name) is not the journal's.
+class ExactNames final : public engine::ListedNames {
+ public:
+  explicit ExactNames(std::shared_ptr<const ListedFolder> folder) : folder_(std::move(folder)) {}
+
+  bool AreLinksOfOneFile(const std::string& a, const std::string& b) override {
+    // A case alias is one entry, which the names told apart before this is asked.
+    return a != b && journal::AreLinksOfOneFile(*folder_, a, b);
+  }
+  engine::FileIdentity Identify(const std::string& name) override {
+    return IdentifyEntry(*folder_, name);
+  }
+
+ private:
+  std::shared_ptr<const ListedFolder> folder_;
+};
+
+std::unique_ptr<engine::FolderView> ReadExactNames(std::shared_ptr<const ListedFolder> folder,
+                                                   Pacer& pacer) {
+  auto names = std::make_unique<ExactNames>(folder);
+  ReadEntryNames(*folder, pacer, *names);
+  return names;
+}
+
+}  // namespace
+
+UndoCalls SystemUndoCalls() {
+  return {.renamer = MakeNoReplaceRenamer, .read_names = ReadExactNames, .remove = RemoveEntry};
 }
 
 UndoCalls& CurrentUndoCalls() {
@@ -182,49 +217,58 @@ std::string Append(Folder& folder, const std::string& name, const std::string& r
   return problem.empty() ? journal::Flush(*file) : problem;
 }
 
-// Whether the run's header names the folder an undo was asked for: by its
-// path, or by the identity the folder had when the run renamed in it (a
-// moved folder). A folder made after the run is not the run's, whatever
-// number it was given: a removed folder's number is soon another folder's.
-// Where the file system keeps no birth time, only the path tells.
-bool NamesTheFolder(const engine::JournalRun& run, const std::string& path, const FolderNow& now) {
-  if (SamePath(NormalisedFolder(path), NormalisedFolder(run.folder))) return true;
-  return now.folder->ok() && now.born_ns != 0 && now.born_ns <= run.time_ns &&
-         run.folder_id == now.folder->id();
-}
+// How the folder now at a path stands to a run.
+struct FolderMatch {
+  // Whether the run names it: by its path, or by the identity the folder had
+  // when the run renamed in it (a moved folder). A folder made after the run
+  // is not the run's, whatever number it was given: a removed folder's number
+  // is soon another folder's. Where the file system keeps no birth time, only
+  // the path tells.
+  bool named = false;
+  // Why it is not the folder the run renamed in, as an undo tells it; empty
+  // when it is.
+  std::string problem;
+};
 
 std::string NotTheRunsFolder(const std::string& path) {
   return Quoted(path) + "：" + std::string(engine::kNotTheRunsFolder) + "。未改动任何文件。";
 }
 
-// Whether the folder now at the run's path is the one it renamed in. A
-// device number is the volume as it is attached now, so a card taken out and
-// put back may come back under another; a volume serial stays. Where the id
-// is not stable, a folder made after the run is another one given the
-// number again; where it is, the system numbers a folder made again anew.
-// A volume that keeps no numbers (FAT, exFAT, FUSE) numbers the folder
-// afresh at each mount, in the order its entries are looked at: there the
-// folder's path, its volume's name and the run's files tell.
-std::string CheckRunFolder(const engine::JournalRun& run, const std::string& path,
+// The folder's identity (its path, birth time, number and volume) against
+// the run's. A device number is the volume as it is attached now, so a card
+// taken out and put back may come back under another; a volume serial stays.
+// Where the id is not stable, a folder made after the run is another one
+// given the number again; where it is, the system numbers a folder made
+// again anew. A volume that keeps no numbers (FAT, exFAT, FUSE) numbers the
+// folder afresh at each mount, in the order its entries are looked at:
+// there the folder's path, its volume's name and the run's files tell.
+FolderMatch MatchRunFolder(const engine::JournalRun& run, const std::string& path,
                            const FolderNow& now) {
+  FolderMatch match;
   const ListedFolder& folder = *now.folder;
+  match.named = SamePath(NormalisedFolder(path), NormalisedFolder(run.folder)) ||
+                (folder.ok() && now.born_ns != 0 && now.born_ns <= run.time_ns &&
+                 run.folder_id == folder.id());
   if (!folder.ok()) {
-    return journal::IsNotFound(folder.error())
-               ? "文件夹 " + Quoted(path) + " 已不存在，无法撤销。未改动任何文件。"
-               : "无法打开文件夹 " + Quoted(path) + "：" + journal::ErrorReason(folder.error()) +
-                     "。未改动任何文件。";
+    match.problem = journal::IsNotFound(folder.error())
+                        ? "文件夹 " + Quoted(path) + " 已不存在，无法撤销。未改动任何文件。"
+                        : "无法打开文件夹 " + Quoted(path) + "：" +
+                              journal::ErrorReason(folder.error()) + "。未改动任何文件。";
+    return match;
   }
   // Another volume at the run's path, whatever its folder's number.
-  if (!run.volume.empty() && !now.volume.empty() && run.volume != now.volume)
-    return NotTheRunsFolder(path);
+  if (!run.volume.empty() && !now.volume.empty() && run.volume != now.volume) {
+    match.problem = NotTheRunsFolder(path);
+    return match;
+  }
   // A journal of an earlier build names no files: its folder's number is all it has.
   const bool number_tells = run.numbers_kept || !run.identifies_files();
   const bool same_number = !number_tells || folder.id().number == run.folder_id.number;
   const bool same_volume = !now.volume_id_is_stable || folder.id().volume == run.folder_id.volume;
   const bool made_after = !now.volume_id_is_stable && now.born_ns > run.time_ns;
   if (!same_number || !same_volume || made_after || !folder.IsStillAtItsPath())
-    return "文件夹 " + Quoted(path) + " 已被移动或替换，无法撤销。未改动任何文件。";
-  return {};
+    match.problem = "文件夹 " + Quoted(path) + " 已被移动或替换，无法撤销。未改动任何文件。";
+  return match;
 }
 
 // Whether any file a finished run renamed (and did not fail to) is the
@@ -294,7 +338,7 @@ Offered Offer(const OpenedFolder& store, const std::string& name, const std::str
                               std::to_string(offer.run.pid) + ")。未改动任何文件。";
     return offered;
   }
-  offer.problem = CheckRunFolder(offer.run, folder_path, now);
+  offer.problem = MatchRunFolder(offer.run, folder_path, now).problem;
   if (!offer.problem.empty()) {
     offer.state = UndoOffer::State::Problem;
     return offered;
@@ -336,6 +380,64 @@ Offered Offer(const OpenedFolder& store, const std::string& name, const std::str
 // of a million names is tens of megabytes, never held whole.
 constexpr std::size_t kPlanPiece = 1 << 20;
 
+// What identifies each file is looked up for a block of names at a time, on
+// several threads, the next block while this one is written: a lookup is a
+// system call a file, a million of them for a million files, and the first
+// rename waits for them all.
+constexpr std::size_t kIdentityBlock = 1 << 14;
+constexpr std::size_t kNamesPerThread = 1 << 10;
+constexpr unsigned kMostThreads = 16;
+
+// A block of the plan's old names and what identifies each, being looked up.
+class IdentityBlock {
+ public:
+  // Starts looking up the names from `first` on, a step of the pacer a name.
+  void Start(const ListedFolder& folder, engine::RunPlan& plan, std::size_t first, Pacer& pacer) {
+    const std::size_t count = std::min(kIdentityBlock, plan.size() - first);
+    names_.clear();
+    for (std::size_t i = first; i < first + count; ++i) {
+      pacer.Step();
+      names_.push_back(&plan.OldName(i));
+    }
+    identities_.resize(count);
+    const std::size_t threads =
+        std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads),
+                              (count + kNamesPerThread - 1) / kNamesPerThread);
+    const std::size_t share = (count + threads - 1) / threads;
+    for (std::size_t from = 0; from < count; from += share) {
+      const std::size_t to = std::min(count, from + share);
+      // Where no thread can be started, the part runs when it is waited for.
+      parts_.push_back(
+          std::async(std::launch::async | std::launch::deferred, [this, &folder, from, to] {
+            for (std::size_t i = from; i < to; ++i)
+              identities_[i] = journal::IdentifyEntry(folder, *names_[i]);
+          }));
+    }
+  }
+  // Waits for the lookups, stepping the pacer meanwhile.
+  void Finish(Pacer& pacer) {
+    for (std::future<void>& part : parts_) {
+      while (part.wait_for(std::chrono::milliseconds(5)) == std::future_status::timeout)
+        pacer.Step();
+      part.get();
+    }
+    parts_.clear();
+  }
+  ~IdentityBlock() {
+    for (std::future<void>& part : parts_)
+      if (part.valid()) part.wait();
+  }
+
+  std::size_t size() const { return names_.size(); }
+  const std::string& name(std::size_t i) const { return *names_[i]; }
+  const engine::FileIdentity& identity(std::size_t i) const { return identities_[i]; }
+
+ private:
+  std::vector<const std::string*> names_;
+  std::vector<engine::FileIdentity> identities_;
+  std::vector<std::future<void>> parts_;
+};
+
 // Writes the plan to the file as it is composed, with what identifies each
 // file, a step of the pacer a name; with a keep-alive, each piece is written
 // on a thread of its own while the next is composed, so that neither a slow
@@ -368,15 +470,24 @@ std::string WritePlan(journal::File& file, const engine::JournalRun& header, eng
   };
   for (std::string& piece : pieces) piece.reserve(kPlanPiece + 2 * 4096);
   engine::EncodePlanStart(pieces[filling], header, plan.size());
-  for (std::size_t i = 0; i < plan.size(); ++i) {
-    pacer.Step();
-    const std::string& old_name = plan.OldName(i);
-    engine::EncodeRename(pieces[filling], old_name, plan.NewName(i),
-                         journal::IdentifyEntry(folder, old_name));
-    if (pieces[filling].size() < kPlanPiece) continue;
-    if (std::string problem = hand_over(); !problem.empty()) {
-      written();
-      return problem;
+  std::array<IdentityBlock, 2> blocks;
+  std::size_t current = 0;
+  if (plan.size() > 0) blocks[current].Start(folder, plan, 0, pacer);
+  for (std::size_t first = 0; first < plan.size(); first += kIdentityBlock) {
+    IdentityBlock& block = blocks[current];
+    block.Finish(pacer);
+    current = 1 - current;
+    if (first + kIdentityBlock < plan.size())
+      blocks[current].Start(folder, plan, first + kIdentityBlock, pacer);
+    for (std::size_t i = 0; i < block.size(); ++i) {
+      pacer.Step();
+      engine::EncodeRename(pieces[filling], block.name(i), plan.NewName(first + i),
+                           block.identity(i));
+      if (pieces[filling].size() < kPlanPiece) continue;
+      if (std::string problem = hand_over(); !problem.empty()) {
+        written();
+        return problem;
+      }
     }
   }
   engine::EncodePlanEnd(pieces[filling], plan.size());
@@ -499,7 +610,7 @@ UndoOffer FindLastRun(const std::string& folder, const KeepAlive& keep_alive, Pl
       none.passed_over.push_back(PassedOver(store, name, header.problem));
       continue;
     }
-    if (!NamesTheFolder(header.run, folder, now)) continue;
+    if (!MatchRunFolder(header.run, folder, now).named) continue;
     Offered offered = Offer(store, name, folder, now, keep_alive, planning);
     // A plan cut while it was written renamed nothing: the run before it
     // stays within reach.
@@ -557,7 +668,7 @@ UndoResult CarryOutUndo(const UndoOffer& offer, const KeepAlive& keep_alive,
     return result;
   }
   const FolderNow now = journal::DescribeFolder(offer.folder);
-  result.problem = CheckRunFolder(offer.run, offer.folder, now);
+  result.problem = MatchRunFolder(offer.run, offer.folder, now).problem;
   if (!result.problem.empty() || !offer.renames) return result;
   const journal::UndoCalls& calls = journal::CurrentUndoCalls();
   const std::unique_ptr<engine::FolderRenamer> renamer = calls.renamer(now.folder);

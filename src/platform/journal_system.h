@@ -115,12 +115,19 @@ struct Volume {
 Volume VolumeOf(const ListedFolder& folder);
 // The entry of this name in the folder, not what a link leads to.
 engine::FileIdentity IdentifyEntry(const ListedFolder& folder, const std::string& name);
+// Every entry's name as the system lists it (files, folders and hidden names
+// alike, since any of them can hold a name), a step of the pacer a name.
+void ReadEntryNames(const ListedFolder& folder, Pacer& pacer, engine::ListedNames& names);
+// Whether two different names are two links of one regular file.
+bool AreLinksOfOneFile(const ListedFolder& folder, const std::string& a, const std::string& b);
+// Removes one name of the folder.
+engine::FileResult RemoveEntry(const ListedFolder& folder, const std::string& name);
 // Why a folder or file could not be opened: the system's error code in words.
 std::string ErrorReason(int error);
 bool IsNotFound(int error);
 
-// What an undo does in the run's folder: the system's own calls unless a
-// test has slowed them down.
+// What an undo does in the run's folder: the calls above unless a test has
+// slowed them down.
 struct UndoCalls {
   std::unique_ptr<engine::FolderRenamer> (*renamer)(std::shared_ptr<const ListedFolder> folder);
   // The folder's names exactly as listed, every entry, a step of the pacer a name.

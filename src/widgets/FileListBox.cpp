@@ -119,15 +119,15 @@ void FileListBox::setDirectory(const std::string& folder, std::optional<Reading>
   if (platform::SamePath(folder, directory_)) return;
   directory_ = folder;
   given_reading_ = std::move(reading);
-  if (given_reading_ && !read_) {
+  if (given_reading_ && !folder_) {
     // Once the event loop has run, files may have come or gone since.
     QTimer::singleShot(0, this, [this] { given_reading_.reset(); });
   }
-  if (read_) read();
+  if (folder_) read();
 }
 
 std::span<const std::string> FileListBox::names() {
-  if (!read_) read();
+  if (!folder_) read();
   return model_->names();
 }
 
@@ -153,7 +153,6 @@ std::optional<std::string> FileListBox::selectedName() const {
 }
 
 void FileListBox::setShowGlyphs(bool on) {
-  show_glyphs_ = on;
   model_->setShowGlyphs(on);
 }
 
@@ -186,7 +185,6 @@ void FileListBox::read(const std::function<void()>& between_steps) {
     platform::SortForDisplay(names);
     if (between_steps) between_steps();
   }
-  read_ = true;
   extension_keys_.reserve(names.size());
   for (const std::string& name : names) extension_keys_.push_back(engine::ExtensionKeyOf(name));
   model_->setNames(std::move(names));
@@ -199,7 +197,7 @@ void FileListBox::read(const std::function<void()>& between_steps) {
 }
 
 void FileListBox::showEvent(QShowEvent* event) {
-  if (!read_) read();
+  if (!folder_) read();
   QListView::showEvent(event);
 }
 

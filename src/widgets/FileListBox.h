@@ -49,7 +49,6 @@ class FileListBox : public QListView {
   std::span<const std::string> names();
   // The same names with the key of each one's extension part.
   engine::NameList listedNames();
-  bool hasBeenRead() const { return read_; }
   // The folder of the last reading, closed, null before the first: a run
   // opens it again and renames the names listed only in this very folder.
   std::shared_ptr<const platform::ListedFolder> folder() const { return folder_; }
@@ -66,9 +65,7 @@ class FileListBox : public QListView {
   std::optional<std::string> selectedName() const;
 
   void setAutoComplete(bool on) { auto_complete_ = on; }
-  bool autoComplete() const { return auto_complete_; }
   void setShowGlyphs(bool on);
-  bool showGlyphs() const { return show_glyphs_; }
 
   // Milliseconds for the type-ahead's 500 ms rule; tests give their own clock.
   void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
@@ -100,9 +97,7 @@ class FileListBox : public QListView {
   std::string directory_;
   std::shared_ptr<const platform::ListedFolder> folder_;
   std::optional<Reading> given_reading_;
-  bool read_ = false;
   bool auto_complete_ = true;
-  bool show_glyphs_ = true;
   std::function<std::int64_t()> clock_;
   QString search_;
   std::optional<std::int64_t> last_key_ms_;

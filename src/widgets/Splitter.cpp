@@ -36,8 +36,8 @@ void Splitter::attach(AlignLayout* layout, QWidget* column, QWidget* rest) {
 int Splitter::resolveWidth(int requested) const {
   if (column_ == nullptr) return 0;
   const int rest_width = rest_ != nullptr ? rest_->width() : 0;
-  int width = std::min(requested, column_->width() + rest_width - min_size_);
-  if (width <= min_size_) width = 0;
+  int width = std::min(requested, column_->width() + rest_width - kMinSize);
+  if (width <= kMinSize) width = 0;
   return std::max(width, column_->minimumWidth());
 }
 
@@ -58,7 +58,10 @@ void Splitter::mousePressEvent(QMouseEvent* event) {
   }
   press_offset_ = event->position().toPoint().x();
   dragging_ = true;
-  if (drag_bar_ == nullptr) drag_bar_ = new DragBar(parentWidget());
+  if (drag_bar_ == nullptr) {
+    drag_bar_ = new DragBar(parentWidget());
+    drag_bar_->setObjectName(objectName() + QStringLiteral("DragBar"));
+  }
   drag_bar_->setGeometry(geometry());
   drag_bar_->show();
   drag_bar_->raise();
@@ -67,7 +70,7 @@ void Splitter::mousePressEvent(QMouseEvent* event) {
 void Splitter::mouseMoveEvent(QMouseEvent* event) {
   if (!dragging_) return;
   // The bar stays within the widths a release can give.
-  const int widest = column_->width() + (rest_ != nullptr ? rest_->width() : 0) - min_size_;
+  const int widest = column_->width() + (rest_ != nullptr ? rest_->width() : 0) - kMinSize;
   const int width = std::clamp(requestedWidth(event), 0, std::max(0, widest));
   drag_bar_->move(column_->x() + width, y());
 }

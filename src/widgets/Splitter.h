@@ -7,11 +7,12 @@ namespace kestrova::widgets {
 class AlignLayout;
 
 // A column splitter of the main window. While the mouse is dragged a dotted
-// bar as wide as the splitter follows it; on release the column on its left
-// takes the new width. The widest leaves minSize() pixels for `rest`; a
-// width of minSize() or less collapses the column, and the column's own
-// minimumWidth() then still holds. A double-click on the splitter of a
-// collapsed column gives the column back the width it had before.
+// bar as wide as the splitter follows it (a sibling named after the
+// splitter, "<name>DragBar"); on release the column on its left takes the new
+// width. The widest leaves 30 pixels for `rest`; a width of 30 or less
+// collapses the column, and the column's own minimumWidth() then still holds.
+// A double-click on the splitter of a collapsed column gives the column back
+// the width it had before.
 class Splitter : public QWidget {
   Q_OBJECT
 
@@ -19,14 +20,9 @@ class Splitter : public QWidget {
   explicit Splitter(QWidget* parent = nullptr);
 
   void attach(AlignLayout* layout, QWidget* column, QWidget* rest);
-  void setMinSize(int pixels) { min_size_ = pixels; }
-  int minSize() const { return min_size_; }
 
   // The width a drag to `requested` gives the column, by the rules above.
   int resolveWidth(int requested) const;
-
-  // The dotted bar shown while dragging, null before the first drag.
-  QWidget* dragBar() const { return drag_bar_; }
 
  signals:
   void moved(int column_width);
@@ -47,7 +43,7 @@ class Splitter : public QWidget {
   QWidget* column_ = nullptr;
   QWidget* rest_ = nullptr;
   QWidget* drag_bar_ = nullptr;
-  int min_size_ = 30;
+  static constexpr int kMinSize = 30;
   int press_offset_ = 0;
   bool dragging_ = false;
   int width_before_collapse_ = 0;

@@ -8,6 +8,7 @@
 
 #include "engine/undo.h"
 #include "support/journal_bytes.h"
+#include "support/journal_in_memory.h"
 #include "support/memory_folder_view.h"
 
 namespace kestrova::engine {
@@ -40,6 +41,8 @@ std::string Plan(const std::vector<PlannedRename>& renames) {
   return kestrova::testing::EncodedPlan(Header(), renames);
 }
 
+using kestrova::testing::DecodeJournal;
+using kestrova::testing::GivenRenames;
 using kestrova::testing::RenamesOf;
 
 TEST(Journal, RoundTripKeepsEveryByteOfNamesAndFolder) {

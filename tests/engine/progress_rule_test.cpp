@@ -58,14 +58,21 @@ TEST(ProgressRuleTest, StartsAtZeroOfHundredWithStepTen) {
 
 TEST(ProgressRuleTest, StepPastMaximumStartsOverAtMinimum) {
   ProgressRule bar;
-  bar.SetMinimum(5);
   bar.SetMaximum(20);
   bar.SetStep(10);
   bar.SetPosition(15);
   bar.StepIt();
-  EXPECT_EQ(bar.position(), 5);
+  EXPECT_EQ(bar.position(), 0);
   bar.StepIt();
-  EXPECT_EQ(bar.position(), 15);
+  EXPECT_EQ(bar.position(), 10);
+  // A minimum below 0, which only a maximum below 0 gives.
+  bar.SetMaximum(-5);
+  bar.SetMaximum(20);
+  bar.SetPosition(15);
+  bar.StepIt();
+  EXPECT_EQ(bar.position(), -5);
+  bar.StepIt();
+  EXPECT_EQ(bar.position(), 5);
 }
 
 TEST(ProgressRuleTest, StepOntoMaximumStaysThere) {
@@ -93,12 +100,12 @@ TEST(ProgressRuleTest, RangeChangesKeepThePositionInside) {
   bar.SetPosition(80);
   bar.SetMaximum(30);
   EXPECT_EQ(bar.position(), 30);
-  bar.SetMinimum(40);
-  EXPECT_EQ(bar.minimum(), 40);
-  EXPECT_EQ(bar.maximum(), 40);
-  EXPECT_EQ(bar.position(), 40);
-  bar.SetPosition(-5);
-  EXPECT_EQ(bar.position(), 40);
+  bar.SetMaximum(-40);
+  EXPECT_EQ(bar.minimum(), -40);
+  EXPECT_EQ(bar.maximum(), -40);
+  EXPECT_EQ(bar.position(), -40);
+  bar.SetPosition(-50);
+  EXPECT_EQ(bar.position(), -40);
 }
 
 TEST(ProgressRuleTest, HugeStepFromMaximumDoesNotOverflow) {
@@ -136,7 +143,7 @@ TEST(ProgressRuleTest, TellsOfEveryChangeOnceItIsMade) {
   bar.AdvanceBy(4);
   for (int i = 0; i < 4; ++i) bar.StepIt();
   bar.SetPosition(2);
-  bar.SetMinimum(3);
+  bar.SetMaximum(-3);
   constexpr auto kSetting = ProgressRule::Change::Setting;
   constexpr auto kStep = ProgressRule::Change::Step;
   EXPECT_EQ(seen, (std::vector<Seen>{{kSetting, 0, 4, 0, 10},
@@ -147,7 +154,7 @@ TEST(ProgressRuleTest, TellsOfEveryChangeOnceItIsMade) {
                                      {kStep, 0, 4, 2, 1},
                                      {kStep, 0, 4, 3, 1},
                                      {kSetting, 0, 4, 2, 1},
-                                     {kSetting, 3, 4, 3, 1}}));
+                                     {kSetting, -3, -3, -3, 1}}));
 }
 
 }  // namespace

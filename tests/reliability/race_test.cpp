@@ -31,6 +31,7 @@
 #include "engine/progress_rule.h"
 #include "engine/rename_run.h"
 #include "engine/selection.h"
+#include "other_process.h"
 #include "platform/listing.h"
 #include "platform/posix/renamer_seam.h"
 #include "platform/renamer.h"
@@ -71,54 +72,27 @@ int Spawn(const std::vector<std::string>& args) {
 
 // Another process that keeps creating the given names as new files (never
 // over an existing one) until it is told to stop, and logs each it created.
-class NameCreator {
+// `pace`: a pause before each attempt, to keep step with a slow run.
+class NameCreator : public kestrova::testing::OtherProcess {
  public:
-  // `pace`: a pause before each attempt, to keep step with a slow run.
   NameCreator(const std::string& folder, std::vector<std::string> names, const std::string& log,
-              useconds_t pace = 0) {
-    int ready[2], stop[2];
-    if (pipe(ready) != 0 || pipe(stop) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      close(stop[1]);
-      fcntl(stop[0], F_SETFL, O_NONBLOCK);
-      std::ofstream created(log);
-      for (bool told = false;;) {
-        for (const std::string& name : names) {
-          if (pace > 0) usleep(pace);
-          const int fd = open((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-          if (fd >= 0) {
-            const bool written = write(fd, "intruder", 8) == 8;
-            close(fd);
-            if (written) created << name << std::endl;
+              useconds_t pace = 0)
+      : OtherProcess([&](Signals& signals) {
+          std::ofstream created(log);
+          for (;;) {
+            for (const std::string& name : names) {
+              if (pace > 0) usleep(pace);
+              const int fd = open((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+              if (fd >= 0) {
+                const bool written = write(fd, "intruder", 8) == 8;
+                close(fd);
+                if (written) created << name << std::endl;
+              }
+              signals.Begun();
+              if (signals.StopAsked()) return;
+            }
           }
-          if (!told) told = write(ready[1], "r", 1) == 1;
-          char byte = 0;
-          if (read(stop[0], &byte, 1) == 0) _exit(0);  // the other end was closed
-        }
-      }
-    }
-    close(ready[1]);
-    close(stop[0]);
-    stop_ = stop[1];
-    char byte = 0;
-    (void)!read(ready[0], &byte, 1);  // it has begun
-    close(ready[0]);
-  }
-  ~NameCreator() { Stop(); }
-  // Lets the file being created be finished, so no half-made file remains.
-  void Stop() {
-    if (pid_ <= 0) return;
-    close(stop_);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  bool started() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-  int stop_ = -1;
+        }) {}
 };
 
 std::vector<std::string> Lines(const std::string& path) {

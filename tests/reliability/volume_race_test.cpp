@@ -22,6 +22,7 @@
 
 #include "engine/progress_rule.h"
 #include "engine/rename_run.h"
+#include "other_process.h"
 #include "platform/listed_folder.h"
 #include "platform/renamer.h"
 #include "support/temp_folder.h"
@@ -65,53 +66,26 @@ bool OnlyTheLastResort(const TempFolder& folder) {
 // it an empty file (the run's placeholder), renames a file of its own onto it
 // at once: a program that takes an empty file for a free name. It writes the
 // number of each name it renamed onto to `log`, and stops when told.
-class PlaceholderTaker {
+class PlaceholderTaker : public testing::OtherProcess {
  public:
-  PlaceholderTaker(const std::string& folder, int files, int log) {
-    int ready[2], stop[2];
-    if (pipe(ready) != 0 || pipe(stop) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      close(stop[1]);
-      fcntl(stop[0], F_SETFL, O_NONBLOCK);
-      (void)!write(ready[1], "r", 1);
-      for (int i = 0; i < files; ++i) {
-        const std::string target = folder + "/" + Numbered("A-", i, "txt");
-        for (;;) {
-          char byte = 0;
-          if (read(stop[0], &byte, 1) == 0) _exit(0);  // the other end was closed
-          struct stat seen {};
-          if (lstat(target.c_str(), &seen) != 0) continue;
-          if (seen.st_size == 0 &&
-              rename((folder + "/" + Numbered("r-", i, "dat")).c_str(), target.c_str()) == 0) {
-            const std::string line = std::to_string(i) + "\n";
-            (void)!write(log, line.data(), line.size());
+  PlaceholderTaker(const std::string& folder, int files, int log)
+      : OtherProcess([&](Signals& signals) {
+          signals.Begun();
+          for (int i = 0; i < files; ++i) {
+            const std::string target = folder + "/" + Numbered("A-", i, "txt");
+            for (;;) {
+              if (signals.StopAsked()) return;
+              struct stat seen {};
+              if (lstat(target.c_str(), &seen) != 0) continue;
+              if (seen.st_size == 0 &&
+                  rename((folder + "/" + Numbered("r-", i, "dat")).c_str(), target.c_str()) == 0) {
+                const std::string line = std::to_string(i) + "\n";
+                (void)!write(log, line.data(), line.size());
+              }
+              break;
+            }
           }
-          break;
-        }
-      }
-      _exit(0);
-    }
-    close(ready[1]);
-    close(stop[0]);
-    stop_ = stop[1];
-    char byte = 0;
-    (void)!read(ready[0], &byte, 1);
-    close(ready[0]);
-  }
-  ~PlaceholderTaker() { Stop(); }
-  void Stop() {
-    if (pid_ <= 0) return;
-    close(stop_);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  bool started() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-  int stop_ = -1;
+        }) {}
 };
 
 TEST(RaceOnAVolume, AnotherProcessRenamingOntoTheNewNames) {

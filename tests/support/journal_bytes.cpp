@@ -1,5 +1,7 @@
 #include "support/journal_bytes.h"
 
+#include "support/journal_in_memory.h"
+
 namespace kestrova::testing {
 namespace {
 
@@ -51,7 +53,7 @@ std::string EncodedPlanOfEarlierBuild(const engine::JournalRun& header,
 
 std::vector<engine::PlannedRename> RenamesOf(std::string_view bytes,
                                              const engine::JournalReading& reading) {
-  engine::BytesSource source(bytes);
+  BytesSource source(bytes);
   engine::JournalRenames renames(source, reading.run.version, reading.run.rename_at);
   std::vector<engine::PlannedRename> all;
   for (std::size_t i = 0; i < renames.size(); ++i) {

@@ -121,7 +121,7 @@ TEST_F(DirectoryListTest, OpeningAnEntryOfThePathGoesUp) {
   EXPECT_EQ(tree.directory(), root / "one");
   EXPECT_EQ(log, (Strings{"tree " + root / "one"}));  // the file list was never read
   EXPECT_EQ(files.directory(), root / "one");
-  EXPECT_FALSE(files.hasBeenRead());
+  EXPECT_EQ(files.folder(), nullptr);
 }
 
 TEST_F(DirectoryListTest, OpeningTheCurrentFolderChangesNothing) {

@@ -126,7 +126,7 @@ TEST_F(FileListTest, FolderGivenBeforeFirstReadingIsOnlyStored) {
   folder.AddFile("a.txt");
   QSignalSpy changed(&list, &FileListBox::changed);
   Open(folder.path());
-  EXPECT_FALSE(list.hasBeenRead());
+  EXPECT_EQ(list.folder(), nullptr);
   EXPECT_EQ(changed.count(), 0);
   EXPECT_EQ(list.model()->rowCount(), 0);
 }
@@ -147,7 +147,7 @@ TEST_F(FileListTest, FirstShowReadsOnce) {
   Open(folder.path());
   QSignalSpy changed(&list, &FileListBox::changed);
   Show();
-  EXPECT_TRUE(list.hasBeenRead());
+  EXPECT_NE(list.folder(), nullptr);
   EXPECT_EQ(changed.count(), 1);
   list.hide();
   list.show();

@@ -267,17 +267,23 @@ class SplitterDragTest : public ::testing::Test {
   Window w;
 };
 
+// The dotted bar of a drag, beside the splitter; null before the first drag.
+QWidget* DragBarOf(const Splitter* splitter) {
+  return splitter->parentWidget()->findChild<QWidget*>(splitter->objectName() + "DragBar",
+                                                       Qt::FindDirectChildrenOnly);
+}
+
 TEST_F(SplitterDragTest, DottedBarFollowsMouseAndColumnTakesWidthOnRelease) {
   QSignalSpy moved(w.splitter1, &Splitter::moved);
   QTest::mousePress(w.splitter1, Qt::LeftButton, {}, At(w.splitter1, 161));
   QTest::mouseMove(w.splitter1, At(w.splitter1, 251));
-  ASSERT_NE(w.splitter1->dragBar(), nullptr);
-  EXPECT_TRUE(w.splitter1->dragBar()->isVisible());
-  EXPECT_EQ(w.splitter1->dragBar()->geometry(), QRect(250, 32, 2, 281));
+  ASSERT_NE(DragBarOf(w.splitter1), nullptr);
+  EXPECT_TRUE(DragBarOf(w.splitter1)->isVisible());
+  EXPECT_EQ(DragBarOf(w.splitter1)->geometry(), QRect(250, 32, 2, 281));
   EXPECT_EQ(w.left->width(), 160);  // nothing moves before the release
 
   QTest::mouseRelease(w.splitter1, Qt::LeftButton, {}, At(w.splitter1, 251));
-  EXPECT_FALSE(w.splitter1->dragBar()->isVisible());
+  EXPECT_FALSE(DragBarOf(w.splitter1)->isVisible());
   EXPECT_EQ(w.left->width(), 250);
   EXPECT_EQ(w.splitter1->x(), 250);
   EXPECT_EQ(w.middle->geometry(), QRect(252, 32, 180, 281));

@@ -116,93 +116,90 @@ std::shared_ptr<const LocaleCollation> CollationOf(const QLocale& locale) {
   return last;
 }
 
+// ASCII names, the common case, skip Qt.
+bool IsAscii(const std::string& name) {
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+void AppendCodePoints(const std::string& name, std::string& keys) {
+  if (!IsAscii(name)) {
+    AppendFoldedCodePoints(
+        QFile::decodeName(QByteArray::fromRawData(name.data(), qsizetype(name.size()))), keys);
+    return;
+  }
+  for (const char c : name) keys.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+  keys.push_back('\0');
+}
+
+// The name as the text shown for it: the file system's encoding decoded,
+// what is not valid replaced.
+void Decode(const std::string& name, std::u16string& text) {
+  text.clear();
+  if (IsAscii(name)) {
+    text.assign(name.begin(), name.end());
+    return;
+  }
+  const QString decoded =
+      QFile::decodeName(QByteArray::fromRawData(name.data(), qsizetype(name.size())));
+  text.assign(reinterpret_cast<const char16_t*>(decoded.utf16()),
+              reinterpret_cast<const char16_t*>(decoded.utf16()) + decoded.size());
+}
+
 }  // namespace
 
-// Makes the keys with ICU, as Qt's collator does on Linux, but straight into
-// the caller's buffer.
-class CollationKeys::Maker {
- public:
-  explicit Maker(const std::vector<std::string>& names)
-      : collation_(CollationOf(QLocale())), collator_(collation_->collator.get()) {
-    if (collation_->ascii_ranks && std::all_of(names.begin(), names.end(), IsAscii))
-      ascii_ranks_ = &*collation_->ascii_ranks;
+// The keys are made with ICU, as Qt's collator does on Linux, but straight
+// into the caller's buffer.
+struct CollationKeys::State {
+  explicit State(const std::vector<std::string>& names)
+      : collation(CollationOf(QLocale())), collator(collation->collator.get()) {
+    if (collation->ascii_ranks && std::all_of(names.begin(), names.end(), IsAscii))
+      ascii_ranks = &*collation->ascii_ranks;
   }
 
-  void Append(const std::string& name, std::string& keys) {
-    if (!collator_) {
-      AppendCodePoints(name, keys);
-      return;
-    }
-    if (ascii_ranks_) {
-      for (const char c : name) {
-        if (const std::uint8_t rank = (*ascii_ranks_)[std::size_t(c)]) keys.push_back(char(rank));
-      }
-      keys.push_back('\0');
-      return;
-    }
-    Decode(name);
-    const std::size_t at = keys.size();
-    // A key is seldom longer than this; when it is, ICU says how long.
-    std::size_t room = 4 * text_.size() + 16;
-    for (;;) {
-      keys.resize(at + room);
-      const auto length = std::size_t(
-          ucol_getSortKey(collator_, text_.data(), std::int32_t(text_.size()),
-                          reinterpret_cast<std::uint8_t*>(keys.data() + at), std::int32_t(room)));
-      if (length <= room) {
-        // The length counts the key's closing NUL.
-        keys.resize(at + length);
-        return;
-      }
-      room = length;
-    }
-  }
-
- private:
-  // ASCII names, the common case, skip Qt.
-  static void AppendCodePoints(const std::string& name, std::string& keys) {
-    if (!IsAscii(name)) {
-      AppendFoldedCodePoints(
-          QFile::decodeName(QByteArray::fromRawData(name.data(), qsizetype(name.size()))), keys);
-      return;
-    }
-    for (const char c : name) keys.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
-    keys.push_back('\0');
-  }
-
-  static bool IsAscii(const std::string& name) {
-    return std::all_of(name.begin(), name.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  }
-
-  // The name as the text shown for it: the file system's encoding decoded,
-  // what is not valid replaced. ASCII names, the common case, skip Qt.
-  void Decode(const std::string& name) {
-    text_.clear();
-    if (IsAscii(name)) {
-      text_.assign(name.begin(), name.end());
-      return;
-    }
-    const QString decoded =
-        QFile::decodeName(QByteArray::fromRawData(name.data(), qsizetype(name.size())));
-    text_.assign(reinterpret_cast<const char16_t*>(decoded.utf16()),
-                 reinterpret_cast<const char16_t*>(decoded.utf16()) + decoded.size());
-  }
-
-  std::shared_ptr<const LocaleCollation> collation_;
-  const UCollator* collator_;
+  std::shared_ptr<const LocaleCollation> collation;
+  const UCollator* collator;
   // Set when every name is ASCII and the locale allows ranks for it.
-  const AsciiRanks* ascii_ranks_ = nullptr;
-  std::u16string text_;
+  const AsciiRanks* ascii_ranks = nullptr;
+  std::u16string text;  // the name being keyed, decoded
 };
 
 CollationKeys::CollationKeys(const std::vector<std::string>& names)
-    : maker_(std::make_unique<Maker>(names)) {}
+    : state_(std::make_unique<State>(names)) {}
 
 CollationKeys::~CollationKeys() = default;
 
 void CollationKeys::Append(const std::string& name, std::string& keys) {
-  maker_->Append(name, keys);
+  State& state = *state_;
+  if (!state.collator) {
+    AppendCodePoints(name, keys);
+    return;
+  }
+  if (state.ascii_ranks) {
+    for (const char c : name) {
+      if (const std::uint8_t rank = (*state.ascii_ranks)[std::size_t(c)])
+        keys.push_back(char(rank));
+    }
+    keys.push_back('\0');
+    return;
+  }
+  Decode(name, state.text);
+  const std::u16string& text = state.text;
+  const std::size_t at = keys.size();
+  // A key is seldom longer than this; when it is, ICU says how long.
+  std::size_t room = 4 * text.size() + 16;
+  for (;;) {
+    keys.resize(at + room);
+    const auto length = std::size_t(
+        ucol_getSortKey(state.collator, text.data(), std::int32_t(text.size()),
+                        reinterpret_cast<std::uint8_t*>(keys.data() + at), std::int32_t(room)));
+    if (length <= room) {
+      // The length counts the key's closing NUL.
+      keys.resize(at + length);
+      return;
+    }
+    room = length;
+  }
 }
 
 }  // namespace kestrova::platform

@@ -53,8 +53,7 @@ using engine::Quoted;
 using posix::FolderFd;
 using posix::UniqueFd;
 
-// The journal folder, open, after the same checks as the single-instance
-// guard's: ours, and writable by no one else.
+// Makes the folder and those above it that are missing, each 0700.
 bool MakeFolders(const std::string& path) {
   for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string part = path.substr(0, slash);
@@ -63,100 +62,8 @@ bool MakeFolders(const std::string& path) {
   }
 }
 
-OpenedFolder OpenJournalFolder(bool create) {
-  OpenedFolder folder;
-  UniqueFd fd;
-  folder.path = JournalFolderPath();
-  if (folder.path.empty()) {
-    folder.problem = "没有可存放撤销记录的文件夹 (neither XDG_STATE_HOME nor HOME is set)";
-    return folder;
-  }
-  if (create && !MakeFolders(folder.path)) {
-    folder.problem = Quoted(folder.path) + "：" + ErrnoReason(errno);
-    return folder;
-  }
-  // The folder itself is never a link; the folders above it are the user's own.
-  fd = UniqueFd(open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd) {
-    if (errno == ENOENT && !create) {
-      folder.absent = true;
-      return folder;
-    }
-    const int error = errno;
-    struct stat link {};
-    folder.problem = Quoted(folder.path) + "：" +
-                     (lstat(folder.path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)
-                          ? std::string("是符号链接 (a symbolic link)")
-                          : ErrnoReason(error));
-    return folder;
-  }
-  struct stat st {};
-  if (fstat(fd.get(), &st) != 0) {
-    folder.problem = Quoted(folder.path) + "：" + ErrnoReason(errno);
-  } else if (st.st_uid != geteuid()) {
-    folder.problem = Quoted(folder.path) + "：属于其他用户 (owned by another user)";
-  } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    folder.problem = Quoted(folder.path) + "：其他用户可以写入 (writable by other users)";
-  }
-  if (folder.problem.empty()) folder.folder.reset(new Folder{std::move(fd)});
-  return folder;
-}
-
 std::int64_t Nanoseconds(const struct statx_timestamp& time) {
   return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec;
-}
-
-// The folder's names exactly as listed, for an undo: every entry (files,
-// folders, hidden names alike), since any of them can hold a name.
-class ExactNames final : public engine::ListedNames {
- public:
-  explicit ExactNames(std::shared_ptr<const ListedFolder> folder) : folder_(std::move(folder)) {}
-
-  void Read(Pacer& pacer) {
-    const int fd = openat(FolderFd(*folder_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    DIR* dir = fdopendir(fd);
-    if (!dir) {
-      close(fd);
-      return;
-    }
-    while (const dirent* entry = readdir(dir)) {
-      pacer.Step();
-      Add(entry->d_name);
-    }
-    closedir(dir);
-  }
-
-  // Two entries of one regular file: a case alias is one entry, which the
-  // names told apart before this is asked.
-  bool AreLinksOfOneFile(const std::string& a, const std::string& b) override {
-    struct stat first {
-    }, second{};
-    const int fd = FolderFd(*folder_);
-    return a != b && fstatat(fd, a.c_str(), &first, AT_SYMLINK_NOFOLLOW) == 0 &&
-           fstatat(fd, b.c_str(), &second, AT_SYMLINK_NOFOLLOW) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino && first.st_nlink >= 2 &&
-           S_ISREG(first.st_mode);
-  }
-
-  engine::FileIdentity Identify(const std::string& name) override {
-    return IdentifyEntry(*folder_, name);
-  }
-
- private:
-  std::shared_ptr<const ListedFolder> folder_;
-};
-
-std::unique_ptr<engine::FolderView> ReadExactNames(std::shared_ptr<const ListedFolder> folder,
-                                                   Pacer& pacer) {
-  auto names = std::make_unique<ExactNames>(std::move(folder));
-  names->Read(pacer);
-  return names;
-}
-
-engine::FileResult RemoveEntry(const ListedFolder& folder, const std::string& name) {
-  return unlinkat(FolderFd(folder), name.c_str(), 0) == 0 ? engine::FileResult{}
-                                                          : ResultFromErrno(errno);
 }
 
 // A volume a file system UUID names: ext2/3/4 and btrfs give the folder's
@@ -195,8 +102,45 @@ std::string VolumeName(int fd, const struct statfs& fs) {
 
 }  // namespace
 
+// The journal folder, open, after the same checks as the single-instance
+// guard's: ours, and writable by no one else.
 OpenedFolder OpenFolder(bool create) {
-  return OpenJournalFolder(create);
+  OpenedFolder folder;
+  UniqueFd fd;
+  folder.path = JournalFolderPath();
+  if (folder.path.empty()) {
+    folder.problem = "没有可存放撤销记录的文件夹 (neither XDG_STATE_HOME nor HOME is set)";
+    return folder;
+  }
+  if (create && !MakeFolders(folder.path)) {
+    folder.problem = Quoted(folder.path) + "：" + ErrnoReason(errno);
+    return folder;
+  }
+  // The folder itself is never a link; the folders above it are the user's own.
+  fd = UniqueFd(open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) {
+    if (errno == ENOENT && !create) {
+      folder.absent = true;
+      return folder;
+    }
+    const int error = errno;
+    struct stat link {};
+    folder.problem = Quoted(folder.path) + "：" +
+                     (lstat(folder.path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)
+                          ? std::string("是符号链接 (a symbolic link)")
+                          : ErrnoReason(error));
+    return folder;
+  }
+  struct stat st {};
+  if (fstat(fd.get(), &st) != 0) {
+    folder.problem = Quoted(folder.path) + "：" + ErrnoReason(errno);
+  } else if (st.st_uid != geteuid()) {
+    folder.problem = Quoted(folder.path) + "：属于其他用户 (owned by another user)";
+  } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    folder.problem = Quoted(folder.path) + "：其他用户可以写入 (writable by other users)";
+  }
+  if (folder.problem.empty()) folder.folder.reset(new Folder{std::move(fd)});
+  return folder;
 }
 
 std::vector<std::string> ListNames(Folder& folder) {
@@ -360,16 +304,42 @@ engine::FileIdentity IdentifyEntry(const ListedFolder& folder, const std::string
   return identity;
 }
 
+void ReadEntryNames(const ListedFolder& folder, Pacer& pacer, engine::ListedNames& names) {
+  const int fd = openat(FolderFd(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    close(fd);
+    return;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    pacer.Step();
+    names.Add(entry->d_name);
+  }
+  closedir(dir);
+}
+
+bool AreLinksOfOneFile(const ListedFolder& folder, const std::string& a, const std::string& b) {
+  struct stat first {
+  }, second{};
+  const int fd = FolderFd(folder);
+  return fstatat(fd, a.c_str(), &first, AT_SYMLINK_NOFOLLOW) == 0 &&
+         fstatat(fd, b.c_str(), &second, AT_SYMLINK_NOFOLLOW) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino && first.st_nlink >= 2 &&
+         S_ISREG(first.st_mode);
+}
+
+engine::FileResult RemoveEntry(const ListedFolder& folder, const std::string& name) {
+  return unlinkat(FolderFd(folder), name.c_str(), 0) == 0 ? engine::FileResult{}
+                                                          : ResultFromErrno(errno);
+}
+
 std::string ErrorReason(int error) {
   return ErrnoReason(error);
 }
 
 bool IsNotFound(int error) {
   return error == ENOENT;
-}
-
-UndoCalls SystemUndoCalls() {
-  return {.renamer = MakeNoReplaceRenamer, .read_names = ReadExactNames, .remove = RemoveEntry};
 }
 
 }  // namespace journal

@@ -116,61 +116,6 @@ void Close::operator()(File* file) const {
   delete file;
 }
 
-namespace {
-
-// The folder's names exactly as listed. Letter case does not tell two names
-// apart on Windows, but the journal's names are exact: a name found only
-// under another case (or as a short name) is not the journal's name.
-class ExactNames final : public engine::ListedNames {
- public:
-  explicit ExactNames(std::shared_ptr<const ListedFolder> folder) : folder_(std::move(folder)) {}
-
-  void Read(Pacer& pacer) {
-    WIN32_FIND_DATAW data{};
-    const HANDLE find =
-        FindFirstFileExW(LongPath(JoinPath(folder_->path(), "*")).c_str(), FindExInfoBasic, &data,
-                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do {
-      pacer.Step();
-      Add(Narrow(data.cFileName));
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-  }
-
-  bool AreLinksOfOneFile(const std::string& a, const std::string& b) override {
-    if (a == b) return false;
-    BY_HANDLE_FILE_INFORMATION first{}, second{};
-    return Information(a, first) && Information(b, second) &&
-           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-           first.nFileIndexHigh == second.nFileIndexHigh &&
-           first.nFileIndexLow == second.nFileIndexLow && first.nNumberOfLinks >= 2 &&
-           (first.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-  }
-
-  engine::FileIdentity Identify(const std::string& name) override {
-    return IdentifyEntry(*folder_, name);
-  }
-
- private:
-  bool Information(const std::string& name, BY_HANDLE_FILE_INFORMATION& info) {
-    const UniqueHandle file = OpenEntry(JoinPath(folder_->path(), name), 0,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-    return file && GetFileInformationByHandle(file.get(), &info);
-  }
-
-  std::shared_ptr<const ListedFolder> folder_;
-};
-
-std::unique_ptr<engine::FolderView> ReadExactNames(std::shared_ptr<const ListedFolder> folder,
-                                                   Pacer& pacer) {
-  auto names = std::make_unique<ExactNames>(std::move(folder));
-  names->Read(pacer);
-  return names;
-}
-
-}  // namespace
-
 OpenedFolder OpenFolder(bool create) {
   OpenedFolder opened;
   const std::string base = LocalAppData();
@@ -373,17 +318,44 @@ engine::FileIdentity IdentifyEntry(const ListedFolder& folder, const std::string
   return identity;
 }
 
+void ReadEntryNames(const ListedFolder& folder, Pacer& pacer, engine::ListedNames& names) {
+  WIN32_FIND_DATAW data{};
+  const HANDLE find =
+      FindFirstFileExW(LongPath(JoinPath(folder.path(), "*")).c_str(), FindExInfoBasic, &data,
+                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    pacer.Step();
+    names.Add(Narrow(data.cFileName));
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+}
+
+bool AreLinksOfOneFile(const ListedFolder& folder, const std::string& a, const std::string& b) {
+  const auto information = [&folder](const std::string& name, BY_HANDLE_FILE_INFORMATION& info) {
+    const UniqueHandle file = OpenEntry(JoinPath(folder.path(), name), 0,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    return file && GetFileInformationByHandle(file.get(), &info);
+  };
+  BY_HANDLE_FILE_INFORMATION first{}, second{};
+  return information(a, first) && information(b, second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow && first.nNumberOfLinks >= 2 &&
+         (first.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// Through the held folder, as the renames go.
+engine::FileResult RemoveEntry(const ListedFolder& folder, const std::string& name) {
+  return win32::RemoveName(folder, name);
+}
+
 std::string ErrorReason(int error) {
   return SystemReason(DWORD(error));
 }
 
 bool IsNotFound(int error) {
   return IsNotFoundError(DWORD(error));
-}
-
-UndoCalls SystemUndoCalls() {
-  return {
-      .renamer = MakeNoReplaceRenamer, .read_names = ReadExactNames, .remove = win32::RemoveName};
 }
 
 }  // namespace journal

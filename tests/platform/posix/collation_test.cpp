@@ -228,8 +228,7 @@ class CollationAgreementTest : public ::testing::TestWithParam<const char*> {
   void TearDown() override { QLocale::setDefault(QLocale::system()); }
 };
 
-TEST_P(CollationAgreementTest, GivesTheOrderOfOneQtKeyPerName) {
-  std::vector<std::string> names = VariedNames();
+void ExpectTheOrderOfOneQtKeyPerName(std::vector<std::string> names) {
   const std::vector<std::string> expected = SortedWithQtKeys(names);
   SortForDisplay(names);
   ASSERT_EQ(names.size(), expected.size());
@@ -237,13 +236,12 @@ TEST_P(CollationAgreementTest, GivesTheOrderOfOneQtKeyPerName) {
     ASSERT_EQ(names[i], expected[i]) << "first difference at " << i;
 }
 
+TEST_P(CollationAgreementTest, GivesTheOrderOfOneQtKeyPerName) {
+  ExpectTheOrderOfOneQtKeyPerName(VariedNames());
+}
+
 TEST_P(CollationAgreementTest, GivesTheOrderOfOneQtKeyPerAsciiName) {
-  std::vector<std::string> names = AsciiNames();
-  const std::vector<std::string> expected = SortedWithQtKeys(names);
-  SortForDisplay(names);
-  ASSERT_EQ(names.size(), expected.size());
-  for (std::size_t i = 0; i < names.size(); ++i)
-    ASSERT_EQ(names[i], expected[i]) << "first difference at " << i;
+  ExpectTheOrderOfOneQtKeyPerName(AsciiNames());
 }
 
 // A listing already in display order, in its reverse (as tmpfs lists a

@@ -38,6 +38,20 @@ struct RefusedCase {
 
 class WindowsRefusedNameTest : public ::testing::TestWithParam<RefusedCase> {};
 
+// A run over the selected files of the folder, with Windows' rules for names.
+RunOutcome RunIn(const testing::TempFolder& folder, const std::vector<std::string>& selected,
+                 const std::string& extension, const std::string& identifier,
+                 const std::string& width) {
+  const RunRequest request{.extension = extension,
+                           .identifier = identifier,
+                           .width = width,
+                           .start = "0",
+                           .rules = platform::FileNameRules()};
+  ProgressRule progress;
+  const auto renamer = platform::MakeNoReplaceRenamer(platform::ListedFolder::Open(folder.path()));
+  return RunRename(selected, request, progress, *renamer);
+}
+
 // Each name Windows refuses is refused before any rename, with a message of
 // its own, rather than failing file by file with the system's English words.
 TEST_P(WindowsRefusedNameTest, IsRefusedBeforeAnyRename) {
@@ -46,15 +60,8 @@ TEST_P(WindowsRefusedNameTest, IsRefusedBeforeAnyRename) {
   folder.AddFolder("sub");
   const std::vector<std::string> selected = {"a." + c.extension, "b." + c.extension};
   for (const std::string& name : selected) folder.AddFile(name, name);
-  const RunRequest request{.extension = c.extension,
-                           .identifier = c.identifier,
-                           .width = c.width,
-                           .start = "0",
-                           .rules = platform::FileNameRules()};
-  ProgressRule progress;
-  const auto renamer = platform::MakeNoReplaceRenamer(platform::ListedFolder::Open(folder.path()));
 
-  const RunOutcome outcome = RunRename(selected, request, progress, *renamer);
+  const RunOutcome outcome = RunIn(folder, selected, c.extension, c.identifier, c.width);
 
   EXPECT_EQ(outcome.status, c.status);
   EXPECT_EQ(outcome.message, c.message);
@@ -100,16 +107,9 @@ TEST(WindowsIdentifierTest, AnOrdinaryIdentifierRenamesInTheListedFolder) {
   testing::TempFolder folder;
   folder.AddFile("a.txt", "a");
   folder.AddFile("b.txt", "b");
-  const std::vector<std::string> selected = {"a.txt", "b.txt"};
-  const RunRequest request{.extension = "txt",
-                           .identifier = "\xE7\x85\xA7\xE7\x89\x87-",  // 照片-
-                           .width = "3",
-                           .start = "0",
-                           .rules = platform::FileNameRules()};
-  ProgressRule progress;
-  const auto renamer = platform::MakeNoReplaceRenamer(platform::ListedFolder::Open(folder.path()));
 
-  const RunOutcome outcome = RunRename(selected, request, progress, *renamer);
+  const RunOutcome outcome =
+      RunIn(folder, {"a.txt", "b.txt"}, "txt", "\xE7\x85\xA7\xE7\x89\x87-" /* 照片- */, "3");
 
   EXPECT_EQ(outcome.status, RunStatus::Done);
   EXPECT_TRUE(outcome.failures.empty());

@@ -25,6 +25,7 @@
 #include "platform/renamer.h"
 #include "platform/win32/wide.h"
 #include "support/journal_bytes.h"
+#include "support/journal_in_memory.h"
 #include "support/stopping_renamer.h"
 #include "support/temp_folder.h"
 
@@ -133,7 +134,7 @@ class Win32Journal : public ::testing::Test {
   void HandToADeadProcess() {
     const fs::path file = JournalFiles().back();
     const std::string journal = ReadBytes(file);
-    engine::JournalReading reading = engine::DecodeJournal(journal);
+    engine::JournalReading reading = kestrova::testing::DecodeJournal(journal);
     ASSERT_TRUE(reading.ok()) << reading.problem;
     engine::JournalRun header = reading.run;
     header.time_ns = NowNs();
@@ -158,7 +159,7 @@ TEST_F(Win32Journal, KeepsChineseNamesExactlyAndUndoesACompleteRun) {
 
   // The file holds the folder and every old and new name, byte for byte.
   const std::string journal = ReadBytes(JournalFiles()[0]);
-  const engine::JournalReading reading = engine::DecodeJournal(journal);
+  const engine::JournalReading reading = kestrova::testing::DecodeJournal(journal);
   ASSERT_TRUE(reading.ok()) << reading.problem;
   EXPECT_EQ(reading.run.folder, folder_.path());
   EXPECT_TRUE(reading.run.finished);
