@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/undo.h"
+#include "support/journal_in_memory.h"
 
 namespace kestrova::engine {
 namespace {
@@ -112,7 +113,7 @@ TEST(SkippedPairs, ReportReadsBackTheNamesOfTheLinesItShowsAlone) {
     expected +=
         "\n" + New(i) + " → " + Old(i) + "：" + (i % 2 == 0 ? "文件不存在" : "目标文件已存在");
   expected += "\n……";
-  GivenRenames given(renames);
+  testing::GivenRenames given(renames);
   EXPECT_EQ(UndoFailureReport(skipped, given), expected);
 
   // The pairs past those the report shows are never read.
