@@ -69,8 +69,11 @@ TForm1::TForm1(QWidget* parent, std::string opening_folder, std::string typed_ex
       ui(std::make_unique<Ui::TForm1>()),
       opening_folder_(std::move(opening_folder)),
       typed_extension_(std::move(typed_extension)) {
-  ui->setupUi(this);
+  // The font first: the controls then take it as they are made, and the
+  // labels size their texts once, in it, rather than first in the default
+  // font, whose fallback faces for the Chinese texts are slow to look up.
   ApplyFontAndIcon();
+  ui->setupUi(this);
   ArrangePanels();
   ConnectHandlers();
   FormCreate();
