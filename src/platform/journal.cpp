@@ -120,9 +120,13 @@ std::string FilePath(const OpenedFolder& store, const std::string& name) {
   return JoinPath(store.path, name);
 }
 
+// `renamed_back`: the files an undo stopped by the journal had given back.
 std::string JournalProblem(const OpenedFolder& store, const std::string& name,
-                           const std::string& why) {
-  return "撤销记录 " + Quoted(FilePath(store, name)) + " 无法使用：" + why + "。未改动任何文件。";
+                           const std::string& why, std::size_t renamed_back = 0) {
+  const std::string done = renamed_back == 0
+                               ? "未改动任何文件。"
+                               : "已改回 " + std::to_string(renamed_back) + " 个文件，其余未改动。";
+  return "撤销记录 " + Quoted(FilePath(store, name)) + " 无法使用：" + why + "。" + done;
 }
 
 std::string PassedOver(const OpenedFolder& store, const std::string& name, const std::string& why) {
@@ -343,8 +347,8 @@ Offered Offer(const OpenedFolder& store, const std::string& name, const std::str
     offer.state = UndoOffer::State::Problem;
     return offered;
   }
+  Pacer pacer(keep_alive);
   if (planning == Planning::RenameBackFirst && offer.run.finished) {
-    Pacer pacer(keep_alive);
     if (!AnyIsTheRuns(offer.run, *offer.renames, now.folder, pacer)) {
       offer.state = UndoOffer::State::Problem;
       offer.problem = NotTheRunsFolder(folder_path);
@@ -352,7 +356,6 @@ Offered Offer(const OpenedFolder& store, const std::string& name, const std::str
     }
     offer.plan = engine::PlanRenamesBack(offer.run);
   } else {
-    Pacer pacer(keep_alive);
     const std::unique_ptr<engine::FolderView> names =
         journal::CurrentUndoCalls().read_names(now.folder, pacer);
     offer.plan = engine::PlanUndo(offer.run, *offer.renames, *names, [&pacer] { pacer.Step(); });
@@ -707,12 +710,8 @@ UndoResult CarryOutUndo(const UndoOffer& offer, const KeepAlive& keep_alive,
     pacer.Step();
     const engine::PlannedRename* read = offer.renames->At(step.index);
     if (!read) {
-      result.problem = result.renamed_back == 0
-                           ? changed
-                           : "撤销记录 " + Quoted(FilePath(store, offer.journal_file)) +
-                                 " 无法使用：" + std::string(engine::kJournalChanged) +
-                                 "。已改回 " + std::to_string(result.renamed_back) +
-                                 " 个文件，其余未改动。";
+      result.problem = JournalProblem(store, offer.journal_file,
+                                      std::string(engine::kJournalChanged), result.renamed_back);
       return result;
     }
     const engine::PlannedRename& pair = *read;
